@@ -1,0 +1,67 @@
+// The console operations that the driver and the editor use.
+//
+// The operations are free functions, as the rest of the program calls them;
+// they act on the console installed with UseConsole: the terminal console in
+// the programs, an in-memory console in the tests.
+#pragma once
+
+#include <cstdint>
+
+namespace tintlab {
+
+struct CursorShape {
+    std::uint8_t first = 0;
+    std::uint8_t last = 0;
+    friend bool operator==(const CursorShape&, const CursorShape&) = default;
+};
+
+// ReadLine's buffer: byte 0 the capacity, byte 1 the count taken, then the
+// text and a terminating zero byte. kReadLineBufferSize fits any capacity.
+inline constexpr int kReadLineBufferSize = 2 + 256;
+
+class Console {
+public:
+    virtual ~Console() = default;
+
+    virtual void InitConsole() = 0;
+    virtual std::uint8_t GetAttribute() = 0;
+    virtual void SetAttribute(unsigned attribute) = 0;
+    virtual void ClearScreen() = 0;
+    virtual void GotoXY(int column, int row) = 0;
+    virtual void WriteText(const char* text) = 0;
+    virtual std::uint8_t ReadKey() = 0;
+    virtual std::uint8_t ReadKeyEcho() = 0;
+    virtual void ReadLine(unsigned char* buffer) = 0;
+    virtual void HideCursor() = 0;
+    virtual CursorShape GetCursorShape() = 0;
+    virtual void SetCursorShape(CursorShape shape) = 0;
+    virtual void ShowNormalCursor() = 0;
+
+    // The full-screen phase in which the editor runs. BeginFullScreen says
+    // false, after one line on stderr, where no full screen can be had.
+    virtual bool BeginFullScreen() = 0;
+    virtual void EndFullScreen() = 0;
+};
+
+void UseConsole(Console& console);
+Console& ActiveConsole();
+
+void InitConsole();
+std::uint8_t GetAttribute();
+void SetAttribute(unsigned attribute);
+void ClearScreen();
+void GotoXY(int column, int row);
+void WriteText(const char* text);
+// printf-style (%s, %u, %03u, %02X and the like), then as WriteText.
+void WriteFormatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::uint8_t ReadKey();
+std::uint8_t ReadKeyEcho();
+void ReadLine(unsigned char* buffer);
+void HideCursor();
+CursorShape GetCursorShape();
+void SetCursorShape(CursorShape shape);
+void ShowNormalCursor();
+bool BeginFullScreen();
+void EndFullScreen();
+
+}  // namespace tintlab

@@ -1,0 +1,59 @@
+// The in-memory console: the screen model with keys from a script, and a log
+// of the operations called, for tests that need no terminal.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/ModelConsole.h"
+
+namespace tintlab {
+
+class MemoryConsole : public ModelConsole {
+public:
+    explicit MemoryConsole(const PlatformProfile& profile) : ModelConsole(profile) {}
+
+    // Key-model bytes to be read, in order: 0 and a scan code for extended keys.
+    void Type(std::initializer_list<int> bytes);
+    void Type(std::string_view text);
+    bool Starved() const { return starved_; }
+    std::size_t KeysLeft() const { return keys_.size(); }
+
+    // One entry per console operation, such as "GotoXY(1,25)" or "WriteText(Colors)".
+    const std::vector<std::string>& Log() const { return log_; }
+    void ClearLog() { log_.clear(); }
+    // The text of one row, cells 1 to 80.
+    std::string RowText(int row) const;
+
+    void InitConsole() override;
+    std::uint8_t GetAttribute() override;
+    void SetAttribute(unsigned attribute) override;
+    void ClearScreen() override;
+    void GotoXY(int column, int row) override;
+    void WriteText(const char* text) override;
+    std::uint8_t ReadKey() override;
+    std::uint8_t ReadKeyEcho() override;
+    void ReadLine(unsigned char* buffer) override;
+    void HideCursor() override;
+    CursorShape GetCursorShape() override;
+    void SetCursorShape(CursorShape shape) override;
+    void ShowNormalCursor() override;
+    bool BeginFullScreen() override;
+    void EndFullScreen() override;
+
+protected:
+    std::uint8_t NextKeyByte() override;
+
+private:
+    void Note(std::string entry) { log_.push_back(std::move(entry)); }
+
+    std::deque<std::uint8_t> keys_;
+    std::vector<std::string> log_;
+    bool starved_ = false;
+};
+
+}  // namespace tintlab
