@@ -1,0 +1,25 @@
+// The Colors statement: written from a colour set, read from a line of a
+// configuration file.
+#pragma once
+
+#include "driver/ColourSet.h"
+
+namespace tintlab {
+
+// "Colors" and twelve numbers of up to ten digits, each behind a blank.
+inline constexpr int kStatementCapacity = 6 + 12 * 11 + 1;
+
+struct StatementText {
+    char text[kStatementCapacity];
+};
+
+// The statement for the set: "Colors" and 8, 10 or 12 numbers by its
+// variant, each at the slot's full width; no line break.
+StatementText FormatStatement(const ColourSet& colours);
+
+// Reads one line of a configuration file. Declines it (false, the set
+// untouched) unless its first word is the keyword; otherwise stores the
+// numbers that follow into the slots, sets the variant and says true.
+bool ReadStatementLine(const char* line, ColourSet& colours);
+
+}  // namespace tintlab

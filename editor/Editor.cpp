@@ -1,0 +1,7 @@
+#include "editor/Editor.h"
+
+namespace tintlab {
+
+void EditColours(ColourSet&) {}
+
+}  // namespace tintlab

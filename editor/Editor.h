@@ -1,0 +1,11 @@
+// The colour editor: the key loop over the work areas and its status line.
+#pragma once
+
+#include "driver/ColourSet.h"
+
+namespace tintlab {
+
+// Lets the user change the set in place; returns when the user presses Esc.
+void EditColours(ColourSet& colours);
+
+}  // namespace tintlab

@@ -1,0 +1,7 @@
+#include "editor/Preview.h"
+
+namespace tintlab {
+
+void DrawPreview(const ColourSet&) {}
+
+}  // namespace tintlab
