@@ -1,6 +1,11 @@
-// Entry point of tintlab-os2 and tintlab-dos.
-#include "console/Console.h"
+// Entry point of tintlab-os2 and tintlab-dos: the program on the user's terminal.
+#include "console/TerminalConsole.h"
+#include "driver/Driver.h"
 
-int main() {
-    return 0;
+int main(int argc, char** argv) {
+    tintlab::TerminalConsole console(tintlab::kPlatform);
+    tintlab::UseConsole(console);
+    const int status = tintlab::RunTintLab(argc, argv);
+    console.Finish();
+    return status;
 }

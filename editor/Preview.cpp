@@ -1,7 +1,31 @@
 #include "editor/Preview.h"
 
+#include "console/Console.h"
+#include "editor/Layout.h"
+
 namespace tintlab {
 
-void DrawPreview(const ColourSet&) {}
+const PreviewLayout* LayoutFor(LayoutVariant variant) {
+    switch (variant) {
+    case LayoutVariant::Bt260: return &kLayout260;
+    case LayoutVariant::XeR1: return &kLayoutXeR1;
+    case LayoutVariant::XeR5: return &kLayoutXeR5;
+    }
+    return nullptr;
+}
+
+void DrawPreview(const ColourSet& colours) {
+    const PreviewLayout* layout = LayoutFor(colours.variant);
+    if (layout == nullptr) return;
+    for (const LayoutStep& step : layout->steps) {
+        if (step.kind == StepKind::Select) {
+            // Passed whole; the console keeps the low eight bits.
+            SetAttribute(colours.slots[step.slot - 1u]);
+        } else {
+            GotoXY(step.column, step.row);
+            WriteText(step.text.c_str());
+        }
+    }
+}
 
 }  // namespace tintlab

@@ -1,0 +1,142 @@
+#include "console/ColourMode.h"
+
+#include <array>
+
+namespace tintlab {
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+// The VGA text-mode palette in PC colour order.
+constexpr std::array<Rgb, 16> kVgaPalette{{
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+}};
+
+// PC colour order (blue is bit 0, red bit 2) to ANSI order (red bit 0, blue bit 2).
+constexpr std::array<int, 8> kPcToAnsi{0, 4, 2, 6, 1, 5, 3, 7};
+
+// The fixed part of the xterm 256-colour palette: a 6x6x6 cube, then 24 greys.
+constexpr Rgb XtermColour(int index) {
+    if (index >= 232) {
+        const int level = 8 + 10 * (index - 232);
+        return {level, level, level};
+    }
+    constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
+    const int cube = index - 16;
+    return {kLevels[cube / 36], kLevels[cube / 6 % 6], kLevels[cube % 6]};
+}
+
+constexpr int Distance(Rgb a, Rgb b) {
+    return (a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b);
+}
+
+constexpr std::uint8_t Nearest256(Rgb colour) {
+    int best = 16;
+    for (int i = 17; i < 256; ++i) {
+        if (Distance(XtermColour(i), colour) < Distance(XtermColour(best), colour)) best = i;
+    }
+    return static_cast<std::uint8_t>(best);
+}
+
+constexpr std::array<std::uint8_t, 16> kNearest256 = [] {
+    std::array<std::uint8_t, 16> table{};
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = Nearest256(kVgaPalette[i]);
+    return table;
+}();
+
+static_assert(kNearest256[0] == 16 && kNearest256[15] == 231, "black and white are cube corners");
+static_assert(kNearest256[6] == 130, "brown AA5500 is AF5F00");
+static_assert(kNearest256[7] == 248 && kNearest256[8] == 240, "the greys come from the grey ramp");
+
+// Perceived brightness, for the monochrome choice between normal and reverse.
+constexpr int Luminance(std::uint8_t pcColour) {
+    const Rgb c = kVgaPalette[pcColour];
+    return 299 * c.r + 587 * c.g + 114 * c.b;
+}
+
+void AppendParameter(OutputBuffer& out, unsigned value) {
+    out.Append(';');
+    out.AppendNumber(value);
+}
+
+void AppendRgb(OutputBuffer& out, unsigned selector, std::uint8_t pcColour) {
+    const Rgb c = kVgaPalette[pcColour];
+    AppendParameter(out, selector);
+    AppendParameter(out, 2);
+    AppendParameter(out, static_cast<unsigned>(c.r));
+    AppendParameter(out, static_cast<unsigned>(c.g));
+    AppendParameter(out, static_cast<unsigned>(c.b));
+}
+
+unsigned Ansi(std::uint8_t pcColour) { return static_cast<unsigned>(kPcToAnsi[pcColour & 7u]); }
+bool Bright(std::uint8_t pcColour) { return pcColour >= 8; }
+
+}  // namespace
+
+ColourMode DecideColourMode(std::string_view term, std::string_view colorterm, int terminfoColours) {
+    if (term.empty() || term == "dumb") return ColourMode::Monochrome;
+    if (colorterm == "truecolor" || colorterm == "24bit") return ColourMode::TrueColour;
+    if (terminfoColours >= 256) return ColourMode::Palette256;
+    if (terminfoColours >= 16) return ColourMode::Sixteen;
+    // xterm has had the bright colours 90-97 and 100-107 since XFree86, though
+    // its terminfo entries count 8; xterm-color is the same xterm.
+    if (term == "xterm" || term == "xterm-color") return ColourMode::Sixteen;
+    // The Linux console has 8 colours and brightens by bold and blink; it has
+    // them even where no terminfo entry is found.
+    if (term == "linux") return ColourMode::Eight;
+    if (terminfoColours >= 8) return ColourMode::Eight;
+    return ColourMode::Monochrome;
+}
+
+AttributeColours SplitAttribute(std::uint8_t attribute, Bit7 bit7) {
+    const auto foreground = static_cast<std::uint8_t>(attribute & 0x0Fu);
+    if (bit7 == Bit7::Blink) {
+        return {foreground, static_cast<std::uint8_t>((attribute >> 4) & 0x07u), (attribute & 0x80u) != 0};
+    }
+    return {foreground, static_cast<std::uint8_t>(attribute >> 4), false};
+}
+
+std::uint8_t Xterm256Index(std::uint8_t pcColour) { return kNearest256[pcColour & 0x0Fu]; }
+
+void AppendSgr(OutputBuffer& out, std::uint8_t attribute, ColourMode mode, Bit7 bit7) {
+    const AttributeColours c = SplitAttribute(attribute, bit7);
+    bool blink = c.blink;
+    out.Append("\x1b[0");
+    switch (mode) {
+    case ColourMode::TrueColour:
+        AppendRgb(out, 38, c.foreground);
+        AppendRgb(out, 48, c.background);
+        break;
+    case ColourMode::Palette256:
+        AppendParameter(out, 38);
+        AppendParameter(out, 5);
+        AppendParameter(out, Xterm256Index(c.foreground));
+        AppendParameter(out, 48);
+        AppendParameter(out, 5);
+        AppendParameter(out, Xterm256Index(c.background));
+        break;
+    case ColourMode::Sixteen:
+        AppendParameter(out, (Bright(c.foreground) ? 90 : 30) + Ansi(c.foreground));
+        AppendParameter(out, (Bright(c.background) ? 100 : 40) + Ansi(c.background));
+        break;
+    case ColourMode::Eight:
+        if (Bright(c.foreground)) AppendParameter(out, 1);
+        AppendParameter(out, 30 + Ansi(c.foreground));
+        AppendParameter(out, 40 + Ansi(c.background));
+        blink = blink || Bright(c.background);
+        break;
+    case ColourMode::Monochrome:
+        if (Luminance(c.background) > Luminance(c.foreground)) AppendParameter(out, 7);
+        else if (Bright(c.foreground)) AppendParameter(out, 1);
+        break;
+    }
+    if (blink) AppendParameter(out, 5);
+    out.Append('m');
+}
+
+}  // namespace tintlab

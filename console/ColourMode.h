@@ -1,0 +1,42 @@
+// How the terminal shows colours, and the escape sequence that shows one PC
+// attribute byte on it.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "console/OutputBuffer.h"
+#include "console/Platform.h"
+
+namespace tintlab {
+
+enum class ColourMode { Monochrome, Eight, Sixteen, Palette256, TrueColour };
+
+// Decides from TERM, COLORTERM and the terminfo colour count (-1 or -2 when
+// terminfo has none). Every rule about particular terminals lives here.
+ColourMode DecideColourMode(std::string_view term, std::string_view colorterm, int terminfoColours);
+
+// The parts of an attribute byte as the display shows them: foreground and
+// background as PC colours (0 black ... 15 white) and whether the text blinks.
+struct AttributeColours {
+    std::uint8_t foreground;
+    std::uint8_t background;
+    bool blink;
+};
+AttributeColours SplitAttribute(std::uint8_t attribute, Bit7 bit7);
+
+// The entry of the xterm 256-colour palette (16..255) nearest to a PC colour.
+std::uint8_t Xterm256Index(std::uint8_t pcColour);
+
+// Appends one SGR sequence, ESC [ 0 ; ... m, that resets and then sets the
+// attribute's foreground and background explicitly, so that no colour is
+// left to the terminal's own theme.
+//
+// Eight: bright foregrounds are bold (1); a bright background is blink (5),
+// which the Linux console shows as a bright background. Blink from bit 7 of
+// the DOS profile is 5 in every mode. Monochrome shows reverse video (7) when
+// the background is brighter than the foreground, bold for a bright
+// foreground otherwise.
+void AppendSgr(OutputBuffer& out, std::uint8_t attribute, ColourMode mode, Bit7 bit7);
+
+}  // namespace tintlab

@@ -1,0 +1,103 @@
+// Shows the screen model on a terminal: sends only the cells that changed
+// since the last update, with cursor moves and colour changes only where
+// they are needed.
+//
+// Escape sequences this file emits (besides the terminfo strings it is
+// given for the alternate character set and the cursor):
+//   ESC [ r ; c H     cursor to row r, column c (full screen)
+//   ESC [ n A / B     cursor up / down n rows (line mode)
+//   ESC [ n C         cursor right n columns (line mode)
+//   ESC [ K           erase to the end of the line (line mode, new rows)
+//   ESC [ 0 ; ... m   colours, through AppendSgr
+//   CR, CR LF         to column 1; a new row below (line mode)
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "console/ColourMode.h"
+#include "console/OutputBuffer.h"
+#include "console/Platform.h"
+#include "console/Screen.h"
+
+namespace tintlab {
+
+enum class GlyphMode { Utf8, Acs, Ascii };
+
+struct RendererSetup {
+    ColourMode colours = ColourMode::Sixteen;
+    Bit7 bit7 = Bit7::BrightBackground;
+    GlyphMode glyphs = GlyphMode::Utf8;
+    // terminfo acsc, smacs and rmacs, used in GlyphMode::Acs.
+    const char* acsc = "";
+    const char* enterAcs = "";
+    const char* exitAcs = "";
+    const char* hideCursor = "\x1b[?25l";
+    const char* showCursor = "\x1b[?25h";
+    // In line mode this attribute is shown in the terminal's own colours.
+    std::uint8_t defaultAttribute = 0x07;
+    // The output is not a terminal: text alone, moving forward only.
+    bool plain = false;
+};
+
+class Renderer {
+public:
+    void Setup(const RendererSetup& setup);
+
+    // Full screen: the model fills the terminal from its top-left corner.
+    // The next Render paints every cell.
+    void StartFullScreen();
+    void Invalidate() { shadowValid_ = false; }
+
+    // Line mode: the model's row 1 is the terminal line that the cursor is on
+    // (at column 1); rows are added below as the text grows, and nothing is
+    // cleared. StartPage begins such a page there.
+    void StartPage();
+    // Begins the next page on a fresh line below what the current one shows.
+    void NewPageBelow(OutputBuffer& out);
+    // Leaves the terminal cursor at column 1 of a line below the page's text.
+    void FinishPage(OutputBuffer& out);
+
+    void Render(const Screen& screen, bool cursorVisible, OutputBuffer& out);
+
+    bool FullScreen() const { return fullScreen_; }
+    // After something else has written to the terminal: colours, cursor
+    // position and visibility there are no longer known.
+    void ForgetTerminalState();
+
+private:
+    struct Glyph {
+        char bytes[4];
+        std::uint8_t length;
+        bool acs;
+    };
+    static constexpr int kUnknown = 0;  // a column or row not known
+
+    void BuildGlyphs();
+    void MoveTo(int column, int row, OutputBuffer& out);
+    void MoveFullScreen(int column, int row, OutputBuffer& out);
+    void MoveInPage(int column, int row, OutputBuffer& out);
+    void AddRow(OutputBuffer& out);
+    void MoveToRow(int row, OutputBuffer& out);
+    void FollowScroll(const Screen& screen, OutputBuffer& out);
+    void UseAttribute(std::uint8_t attribute, OutputBuffer& out);
+    void PutGlyph(std::uint8_t ch, OutputBuffer& out);
+    void LeaveAcs(OutputBuffer& out);
+    void ShowCursor(bool visible, OutputBuffer& out);
+    Cell Blank() const { return Cell{' ', setup_.defaultAttribute}; }
+
+    RendererSetup setup_;
+    std::array<Glyph, 256> glyphs_{};
+    std::array<Cell, Screen::kColumns * Screen::kRows> shadow_{};
+    bool shadowValid_ = false;
+    bool fullScreen_ = false;
+    int pageRows_ = 1;            // terminal lines that the page has (line mode)
+    std::uint32_t seenScrolls_ = 0;
+    int termColumn_ = kUnknown;   // 81: after column 80, waiting to wrap
+    int termRow_ = kUnknown;
+    int termAttribute_ = -1;      // -1: not known
+    int termCursorVisible_ = -1;  // -1: not known
+    bool acsOn_ = false;
+};
+
+}  // namespace tintlab

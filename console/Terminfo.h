@@ -1,0 +1,14 @@
+// The user's terminal description, read through terminfo. Kept apart so
+// that terminfo's macros reach no other file.
+#pragma once
+
+namespace tintlab::terminfo {
+
+// Loads the entry for TERM; false where there is none.
+bool Load(const char* term, int fd);
+// A string capability, or "" where the terminal has none.
+const char* String(const char* name);
+// A numeric capability, or -1 where the terminal has none.
+int Number(const char* name);
+
+}  // namespace tintlab::terminfo

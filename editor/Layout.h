@@ -1,0 +1,161 @@
+// The preview layouts: constant lists of drawing steps, one per release of
+// the mailer, and the compile-time helpers that the tables are written with.
+//
+// A table is written the way one reads the mock-up: texts are UTF-8 literals
+// with the box-drawing characters as they look, joined with + and with
+// Rep("─", 59) or Blanks(33) for runs of one character. They are turned into
+// code page 437 bytes while compiling; a character that the screen cannot
+// show, a text longer than 81 cells, a width that does not match the text or
+// a write off rows 1-24 stops the build.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "driver/ColourSet.h"
+
+namespace tintlab {
+
+// The slots by their keywords, for the select steps of the tables.
+namespace slot {
+inline constexpr std::uint8_t brdr = 1;
+inline constexpr std::uint8_t set = 2;
+inline constexpr std::uint8_t tday = 3;
+inline constexpr std::uint8_t pndg = 4;
+inline constexpr std::uint8_t actvty = 5;
+inline constexpr std::uint8_t trnsfr = 6;
+inline constexpr std::uint8_t rev = 7;
+inline constexpr std::uint8_t popwin = 8;
+inline constexpr std::uint8_t btext = 9;
+inline constexpr std::uint8_t wbrdr = 10;
+inline constexpr std::uint8_t msent = 11;
+inline constexpr std::uint8_t mrecv = 12;
+}  // namespace slot
+
+// The longest text of a layout: one row and one cell into the next.
+inline constexpr int kMaxLayoutText = 81;
+
+// A text of code page 437 bytes, zero-terminated, for WriteText.
+struct LayoutText {
+    std::array<char, kMaxLayoutText + 1> bytes{};
+    int size = 0;
+
+    constexpr LayoutText() = default;
+
+    // From a UTF-8 literal: ASCII printables and the ten box characters.
+    consteval LayoutText(const char* utf8) {
+        while (*utf8 != '\0') {
+            const auto lead = static_cast<unsigned char>(*utf8);
+            if (lead < 0x80) {
+                if (lead < 0x20 || lead == 0x7F) throw "control character in a layout text";
+                Append(static_cast<char>(lead));
+                ++utf8;
+                continue;
+            }
+            // Every box character is a three-byte sequence E2 94 xx.
+            if (lead != 0xE2 || static_cast<unsigned char>(utf8[1]) != 0x94) throw "character not on the screen";
+            Append(BoxByte(static_cast<unsigned char>(utf8[2])));
+            utf8 += 3;
+        }
+    }
+
+    const char* c_str() const { return bytes.data(); }
+
+    constexpr void Append(char byte) {
+        if (size == kMaxLayoutText) throw "layout text too long";
+        bytes[static_cast<std::size_t>(size++)] = byte;
+    }
+
+    friend constexpr LayoutText operator+(const LayoutText& left, const LayoutText& right) {
+        LayoutText joined = left;
+        for (int i = 0; i < right.size; ++i) joined.Append(right.bytes[static_cast<std::size_t>(i)]);
+        return joined;
+    }
+
+private:
+    // The code page 437 byte of the box character U+25xx given by its last UTF-8 byte.
+    static constexpr char BoxByte(unsigned char last) {
+        switch (last) {
+        case 0x80: return '\xC4';  // ─
+        case 0x82: return '\xB3';  // │
+        case 0x8C: return '\xDA';  // ┌
+        case 0x90: return '\xBF';  // ┐
+        case 0x94: return '\xC0';  // └
+        case 0x98: return '\xD9';  // ┘
+        case 0x9C: return '\xC3';  // ├
+        case 0xA4: return '\xB4';  // ┤
+        case 0xAC: return '\xC2';  // ┬
+        case 0xB4: return '\xC1';  // ┴
+        default: throw "character not on the screen";
+        }
+    }
+};
+
+// count copies of one character: Rep("─", 59), Rep("_", 40).
+consteval LayoutText Rep(const char* utf8, int count) {
+    const LayoutText one(utf8);
+    if (one.size != 1) throw "Rep takes one character";
+    LayoutText text;
+    for (int i = 0; i < count; ++i) text.Append(one.bytes[0]);
+    return text;
+}
+
+consteval LayoutText Blanks(int count) { return Rep(" ", count); }
+
+enum class StepKind : std::uint8_t { Select, Write };
+
+// One drawing step: select a slot's attribute, or write a text at a cell.
+struct LayoutStep {
+    StepKind kind = StepKind::Select;
+    std::uint8_t slot = 0;    // Select: 1-12
+    std::uint8_t column = 0;  // Write: 1-80
+    std::uint8_t row = 0;     // Write: 1-24
+    LayoutText text;          // Write
+};
+
+// The steps of one mock-up screen, carried out in order.
+struct PreviewLayout {
+    std::span<const LayoutStep> steps;
+};
+
+// Collects the steps of one layout while compiling; N is the exact number.
+template <std::size_t N>
+struct LayoutSteps {
+    std::array<LayoutStep, N> steps{};
+    std::size_t count = 0;
+    int writes = 0;
+    int selects = 0;
+
+    constexpr void Select(std::uint8_t slotNumber) {
+        if (slotNumber < 1 || slotNumber > kSlotCount) throw "no such slot";
+        Add(LayoutStep{StepKind::Select, slotNumber, 0, 0, {}});
+        ++selects;
+    }
+
+    // width is the text's length in cells, kept in the table as a check.
+    constexpr void Write(int column, int row, int width, const LayoutText& text) {
+        if (text.size != width || width < 1) throw "width does not match the text";
+        if (column < 1 || column > 80 || row < 1 || row > 24) throw "write off the preview";
+        if ((row - 1) * 80 + column - 1 + width > 24 * 80) throw "write runs past row 24";
+        Add(LayoutStep{StepKind::Write, 0, static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(row), text});
+        ++writes;
+    }
+
+    constexpr void Add(const LayoutStep& step) {
+        if (count == N) throw "more steps than the layout holds";
+        steps[count++] = step;
+    }
+
+    constexpr bool Complete() const { return count == N; }
+};
+
+extern const PreviewLayout kLayout260;
+extern const PreviewLayout kLayoutXeR1;
+extern const PreviewLayout kLayoutXeR5;
+
+// The layout drawn for a variant; nullptr for a value that names none.
+const PreviewLayout* LayoutFor(LayoutVariant variant);
+
+}  // namespace tintlab

@@ -1,0 +1,153 @@
+#include "console/ColourMode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tintlab {
+namespace {
+
+TEST(ColourMode, DecidedFromTermColortermAndTerminfo) {
+    struct Case {
+        const char* term;
+        const char* colorterm;
+        int colours;
+        ColourMode expected;
+    };
+    const Case cases[] = {
+        {"xterm-256color", "truecolor", 256, ColourMode::TrueColour},
+        {"xterm", "24bit", 8, ColourMode::TrueColour},
+        {"tmux-256color", "truecolor", 256, ColourMode::TrueColour},
+        {"dumb", "truecolor", -1, ColourMode::Monochrome},
+        {"", "24bit", -2, ColourMode::Monochrome},
+        {"xterm-256color", "", 256, ColourMode::Palette256},
+        {"screen-256color", "yes", 256, ColourMode::Palette256},
+        {"xterm-direct", "", 16777216, ColourMode::Palette256},
+        {"xterm-16color", "", 16, ColourMode::Sixteen},
+        {"xterm", "", 8, ColourMode::Sixteen},
+        {"xterm", "", -2, ColourMode::Sixteen},
+        {"xterm-color", "", 8, ColourMode::Sixteen},
+        {"linux", "", 8, ColourMode::Eight},
+        {"linux", "", -2, ColourMode::Eight},
+        {"screen", "", 8, ColourMode::Eight},
+        {"ansi", "", 8, ColourMode::Eight},
+        {"xterm-mono", "", -1, ColourMode::Monochrome},
+        {"vt100", "", -1, ColourMode::Monochrome},
+        {"vt220", "", -2, ColourMode::Monochrome},
+        {"dumb", "", -1, ColourMode::Monochrome},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DecideColourMode(c.term, c.colorterm, c.colours), c.expected)
+            << "TERM=" << c.term << " COLORTERM=" << c.colorterm << " colors#" << c.colours;
+    }
+}
+
+TEST(ColourMode, NearestXtermPaletteEntriesOfThePcColours) {
+    // Computed from the cube levels 0,95,135,175,215,255 and the greys 8+10i.
+    const int expected[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+    for (int colour = 0; colour < 16; ++colour) {
+        EXPECT_EQ(Xterm256Index(static_cast<std::uint8_t>(colour)), expected[colour]) << "PC colour " << colour;
+    }
+}
+
+std::string Sgr(std::uint8_t attribute, ColourMode mode, Bit7 bit7) {
+    OutputBuffer out;
+    AppendSgr(out, attribute, mode, bit7);
+    return std::string(out.View());
+}
+
+TEST(ColourMode, SgrForAttributesInEveryMode) {
+    constexpr auto kBright = Bit7::BrightBackground;
+    constexpr auto kBlink = Bit7::Blink;
+    struct Case {
+        std::uint8_t attribute;
+        ColourMode mode;
+        Bit7 bit7;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // Attribute 0 is black on black, never the terminal's own colours.
+        {0x00, ColourMode::TrueColour, kBright, "\x1b[0;38;2;0;0;0;48;2;0;0;0m"},
+        {0x1E, ColourMode::TrueColour, kBright, "\x1b[0;38;2;255;255;85;48;2;0;0;170m"},
+        {0x60, ColourMode::TrueColour, kBright, "\x1b[0;38;2;0;0;0;48;2;170;85;0m"},
+        {0xF0, ColourMode::TrueColour, kBright, "\x1b[0;38;2;0;0;0;48;2;255;255;255m"},
+        {0xF0, ColourMode::TrueColour, kBlink, "\x1b[0;38;2;0;0;0;48;2;170;170;170;5m"},
+        {0x07, ColourMode::Palette256, kBright, "\x1b[0;38;5;248;48;5;16m"},
+        {0x86, ColourMode::Palette256, kBright, "\x1b[0;38;5;130;48;5;240m"},
+        {0x86, ColourMode::Palette256, kBlink, "\x1b[0;38;5;130;48;5;16;5m"},
+        // Brown on blue: PC 6 and 1 are ANSI 3 and 4.
+        {0x16, ColourMode::Sixteen, kBright, "\x1b[0;33;44m"},
+        {0x1F, ColourMode::Sixteen, kBright, "\x1b[0;97;44m"},
+        {0x4E, ColourMode::Sixteen, kBlink, "\x1b[0;93;41m"},
+        {0xC3, ColourMode::Sixteen, kBright, "\x1b[0;36;101m"},
+        {0xC3, ColourMode::Sixteen, kBlink, "\x1b[0;36;41;5m"},
+        {0x07, ColourMode::Eight, kBright, "\x1b[0;37;40m"},
+        {0x1F, ColourMode::Eight, kBright, "\x1b[0;1;37;44m"},
+        {0x9E, ColourMode::Eight, kBright, "\x1b[0;1;33;44;5m"},
+        {0x9E, ColourMode::Eight, kBlink, "\x1b[0;1;33;44;5m"},
+        {0x1E, ColourMode::Eight, kBlink, "\x1b[0;1;33;44m"},
+        {0x07, ColourMode::Monochrome, kBright, "\x1b[0m"},
+        {0x00, ColourMode::Monochrome, kBright, "\x1b[0m"},
+        {0x1F, ColourMode::Monochrome, kBright, "\x1b[0;1m"},
+        {0x70, ColourMode::Monochrome, kBright, "\x1b[0;7m"},
+        {0x71, ColourMode::Monochrome, kBlink, "\x1b[0;7m"},
+        {0x87, ColourMode::Monochrome, kBlink, "\x1b[0;5m"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Sgr(c.attribute, c.mode, c.bit7), c.expected)
+            << "attribute 0x" << std::hex << int{c.attribute} << std::dec << ", mode " << static_cast<int>(c.mode)
+            << (c.bit7 == kBlink ? ", blink" : ", bright background");
+    }
+}
+
+// Splits "\x1b[0;a;b;...m" into its numbers; empty when it is not one such sequence.
+std::vector<int> Parameters(const std::string& sgr) {
+    if (sgr.size() < 4 || sgr.compare(0, 2, "\x1b[") != 0 || sgr.back() != 'm') return {};
+    std::vector<int> numbers;
+    int current = -1;
+    for (std::size_t i = 2; i + 1 < sgr.size(); ++i) {
+        const char c = sgr[i];
+        if (c >= '0' && c <= '9') {
+            current = (current < 0 ? 0 : current * 10) + (c - '0');
+        } else if (c == ';' && current >= 0) {
+            numbers.push_back(current);
+            current = -1;
+        } else {
+            return {};
+        }
+    }
+    if (current < 0) return {};
+    numbers.push_back(current);
+    return numbers;
+}
+
+TEST(ColourMode, EveryAttributeResetsAndSetsBothColours) {
+    const ColourMode colourModes[] = {ColourMode::Eight, ColourMode::Sixteen, ColourMode::Palette256,
+                                      ColourMode::TrueColour};
+    for (const Bit7 bit7 : {Bit7::BrightBackground, Bit7::Blink}) {
+        for (const ColourMode mode : colourModes) {
+            for (int a = 0; a < 256; ++a) {
+                const std::string sgr = Sgr(static_cast<std::uint8_t>(a), mode, bit7);
+                const std::vector<int> p = Parameters(sgr);
+                SCOPED_TRACE(testing::Message() << "attribute " << a << " mode " << static_cast<int>(mode));
+                ASSERT_FALSE(p.empty()) << "not one SGR sequence";
+                EXPECT_EQ(p.front(), 0);
+                bool foreground = false, background = false, blink = false;
+                for (std::size_t i = 1; i < p.size(); ++i) {
+                    if ((p[i] >= 30 && p[i] <= 38) || (p[i] >= 90 && p[i] <= 97)) foreground = true;
+                    if ((p[i] >= 40 && p[i] <= 48) || (p[i] >= 100 && p[i] <= 107)) background = true;
+                    if ((p[i] == 38 || p[i] == 48) && i + 1 < p.size()) i += p[i + 1] == 2 ? 4 : 2;  // skip the colour's values
+                    else if (p[i] == 5) blink = true;
+                }
+                EXPECT_TRUE(foreground && background) << sgr.substr(1);
+                if (bit7 == Bit7::Blink) {
+                    EXPECT_EQ(blink, a >= 0x80) << sgr.substr(1);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tintlab

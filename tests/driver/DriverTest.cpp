@@ -1,0 +1,192 @@
+#include "driver/Driver.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "console/MemoryConsole.h"
+#include "driver/Usage.h"
+
+namespace tintlab {
+namespace {
+
+const char* const kUsageRows[] = {
+    "Colour configuration program for BinkleyTerm 2.60, version 1.03",
+    "Copyright (C) 2026 the TintLab authors",
+    "",
+    "  TINTLAB [brdr set tday pndg actvty trnsfr rev popwin [btext wbrdr",
+    "           [msent mrecv]]]",
+    "  TINTLAB [[drive:][path]binkley.cfg|/XE1|/XE5]",
+    "",
+    "brdr set tday pndg...       Colours as specified in Binkley.Cfg",
+    "[drive:][path]binkley.cfg   File to read configuration from",
+    "/XE1                        Define colours for the XE-R1 version",
+    "/XE5                        Define colours for the XE-R5 version",
+};
+constexpr int kUsageRowCount = 11;
+
+std::string Trimmed(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+// Checks the usage rows from the given row on, and the cursor behind the last one.
+void ExpectUsageFrom(const MemoryConsole& console, int firstRow, const char* what) {
+    for (int i = 0; i < kUsageRowCount; ++i) {
+        EXPECT_EQ(Trimmed(console.RowText(firstRow + i)), kUsageRows[i]) << what << ", row " << firstRow + i;
+    }
+    EXPECT_EQ(console.View().Column(), 65) << what;
+    EXPECT_EQ(console.View().Row(), firstRow + kUsageRowCount - 1) << what;
+}
+
+int RunWith(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    std::string name = kPlatform.programName;
+    argv.push_back(name.data());
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return RunTintLab(static_cast<int>(argv.size() - 1), argv.data());
+}
+
+bool Logged(const MemoryConsole& console, const std::string& entry) {
+    for (const std::string& e : console.Log()) {
+        if (e == entry) return true;
+    }
+    return false;
+}
+
+TEST(Usage, EveryLineInPlaceOnBothTargetsAndScrollingAtTheBottom) {
+    for (const PlatformProfile* profile : {&kOs2Profile, &kDosProfile}) {
+        MemoryConsole console(*profile);
+        UseConsole(console);
+        WriteUsage(*profile);
+        ExpectUsageFrom(console, 1, profile->programName);
+        EXPECT_EQ(console.View().ScrollCount(), 0u) << profile->programName;
+        // Lines end with the target's own line break, and with nothing else.
+        int breaks = 0;
+        for (const std::string& entry : console.Log()) {
+            if (entry.find_first_of("\r\n") == std::string::npos) continue;
+            EXPECT_EQ(entry, std::string("WriteText(") + profile->lineBreak + ")") << profile->programName;
+            ++breaks;
+        }
+        EXPECT_EQ(breaks, 10) << profile->programName;
+
+        // From a cursor low on the screen, the text scrolls the screen up.
+        MemoryConsole low(*profile);
+        UseConsole(low);
+        low.GotoXY(1, 20);
+        WriteUsage(*profile);
+        ExpectUsageFrom(low, 15, profile->programName);
+        EXPECT_EQ(low.View().ScrollCount(), 5u) << profile->programName;
+    }
+}
+
+TEST(RunTintLab, AHelpRequestShowsTheUsageAndNothingElse) {
+    for (const char* arg : {"?", "-?", "/?", "/XE1?", "/xe5?"}) {
+        MemoryConsole console(kPlatform);
+        UseConsole(console);
+        EXPECT_EQ(RunWith({arg}), 0) << arg;
+        ExpectUsageFrom(console, 1, arg);
+        const std::vector<std::string>& log = console.Log();
+        ASSERT_GE(log.size(), 2u) << arg;
+        EXPECT_EQ(log[0], "InitConsole()") << arg;
+        EXPECT_EQ(log[1], "GetAttribute()") << arg;
+        for (std::size_t i = 2; i < log.size(); ++i) {
+            EXPECT_EQ(log[i].rfind("WriteText(", 0), 0u) << arg << ": " << log[i];
+        }
+        for (int column = 1; column <= 80; ++column) {
+            EXPECT_EQ(console.View().At(column, 5).attr, kPlatform.startAttribute) << arg;
+        }
+    }
+}
+
+TEST(RunTintLab, AnUnreadableConfigurationFileEndsTheRunWithOneLineOnStderr) {
+    const std::string fixtures = TINTLAB_FIXTURES;
+    const std::string name = kPlatform.programName;
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {fixtures + "/config/no-such-file.cfg", "No such file or directory"},
+        {fixtures + "/config", "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        MemoryConsole console(kPlatform);
+        UseConsole(console);
+        testing::internal::CaptureStderr();
+        const int status = RunWith({c.path});
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, 1) << c.path;
+        EXPECT_EQ(err, name + ": cannot read configuration file \"" + c.path + "\": " + c.reason + " (" + name +
+                           " -? shows the usage)\n");
+        // Nothing but the console's preparation: no screen, no editor.
+        EXPECT_EQ(console.Log(), (std::vector<std::string>{"InitConsole()", "GetAttribute()"})) << c.path;
+    }
+}
+
+TEST(RunTintLab, OtherFormsRunTheEditorAndShowTheSetThatTheyBuilt) {
+    // The script is empty: the editor reads Esc at once, and so does the
+    // save question, so the statement shown is the set as the driver built it.
+    const std::string fixtures = std::string(TINTLAB_FIXTURES) + "/config/";
+    const std::string max = std::to_string(std::numeric_limits<Slot>::max());
+    const struct {
+        std::vector<std::string> args;
+        std::string statement;
+    } runs[] = {
+        {{}, "Colors 112 9 10 11 14 12 48 7"},
+        {{"/xE1"}, "Colors 112 9 10 11 14 12 48 7 7 7"},
+        {{"/XE5"}, "Colors 112 9 10 11 14 12 48 7 7 7 7 7"},
+        {{"/XE2"}, ""},  // a path that is not there: no run at all
+        {{fixtures + "ten-then-twelve.cfg"}, "Colors 1 2 3 4 5 6 7 8 9 10"},
+        {{fixtures + "no-statement.cfg"}, "Colors 112 9 10 11 14 12 48 7"},
+        {{"-1", "9", "10", "11", "14", "12", "48", "300"}, "Colors " + max + " 9 10 11 14 12 48 300"},
+        {{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}, "Colors 1 2 3 4 5 6 7 8 9 10"},
+        {{"1", "2", "3", "4", "5", "6", "7", "8", "9"}, "Colors 112 9 10 11 14 12 48 7"},
+        {{"1", "2"}, "Colors 112 9 10 11 14 12 48 7"},
+    };
+    for (const auto& run : runs) {
+        const std::string what = run.args.empty() ? "no arguments" : run.args[0] + " and " +
+                                 std::to_string(run.args.size() - 1) + " more";
+        MemoryConsole console(kPlatform);
+        UseConsole(console);
+        testing::internal::CaptureStderr();
+        const int status = RunWith(run.args);
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (run.statement.empty()) {
+            EXPECT_EQ(status, 1) << what;
+            EXPECT_FALSE(Logged(console, "BeginFullScreen()")) << what;
+            continue;
+        }
+        EXPECT_EQ(status, 0) << what;
+        EXPECT_EQ(err, "") << what;
+        const std::vector<std::string>& log = console.Log();
+        ASSERT_GE(log.size(), 4u) << what;
+        EXPECT_EQ(log[0], "InitConsole()") << what;
+        EXPECT_EQ(log[1], "GetAttribute()") << what;
+        EXPECT_EQ(log[2], "BeginFullScreen()") << what;
+        EXPECT_TRUE(Logged(console, "EndFullScreen()")) << what;
+        EXPECT_EQ(Trimmed(console.RowText(2)), run.statement) << what;
+    }
+}
+
+// A console on which no full screen can be had.
+class NoFullScreenConsole : public MemoryConsole {
+public:
+    using MemoryConsole::MemoryConsole;
+    bool BeginFullScreen() override {
+        MemoryConsole::BeginFullScreen();
+        return false;
+    }
+};
+
+TEST(RunTintLab, WithoutAFullScreenTheRunEndsBeforeTheEditor) {
+    NoFullScreenConsole console(kPlatform);
+    UseConsole(console);
+    EXPECT_EQ(RunWith({}), 1);
+    EXPECT_EQ(console.Log(), (std::vector<std::string>{"InitConsole()", "GetAttribute()", "BeginFullScreen()"}));
+}
+
+}  // namespace
+}  // namespace tintlab

@@ -1,0 +1,110 @@
+// Runs a program in a pseudo-terminal and reads its screen back through a
+// real terminal emulator (libvterm), as a user's terminal would show it.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace tintlab::e2e {
+
+struct Rgb {
+    std::uint8_t r = 0, g = 0, b = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+struct ShownCell {
+    std::string text;  // UTF-8; " " for an empty cell
+    Rgb foreground;
+    Rgb background;
+    bool defaultForeground = false;
+    bool defaultBackground = false;
+    bool bold = false;
+    bool blink = false;
+    bool reverse = false;
+};
+
+enum class EmulatorKey { Up, Down, Left, Right, PageUp, PageDown, Home, End, Insert, Delete, Escape, Enter, Backspace, F1 };
+
+struct SessionOptions {
+    std::vector<std::string> argv;          // argv[0] is the program's path
+    std::vector<std::string> environment;   // "NAME=value" or "NAME" to unset, over a small clean set
+    int columns = 80;
+    int rows = 25;
+    std::string directory;                  // where the program starts; empty: the current one
+    bool stderrToTerminal = false;          // else collected apart, see Stderr()
+    std::function<void()> inChild;          // runs in the child before exec
+};
+
+class PtySession {
+public:
+    explicit PtySession(SessionOptions options);
+    ~PtySession();
+    PtySession(const PtySession&) = delete;
+    PtySession& operator=(const PtySession&) = delete;
+
+    void Send(std::string_view bytes);
+    // A key as the emulator encodes it (in the cursor mode the program set).
+    void Press(EmulatorKey key);
+
+    // Reads the program's output until the predicate holds or the time runs out.
+    bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
+    bool WaitForText(std::string_view text, std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // Reads whatever arrives within the time (to see that nothing more comes).
+    void Settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(150));
+
+    // Rows and columns are 1-based, as on the PC screen.
+    std::string RowText(int row) const;   // trailing blanks removed
+    std::string ScreenText() const;       // all rows, one per line
+    ShownCell Cell(int column, int row) const;
+    bool AltScreen() const { return altScreen_; }
+    bool CursorVisible() const { return cursorVisible_; }
+    void CursorPosition(int& column, int& row) const;
+    const std::string& Output() const { return output_; }
+    std::string Stderr();
+
+    void Resize(int columns, int rows);
+    void Signal(int sig);
+    // Waits for the program to end; the raw wait status, or -1 on time-out.
+    int WaitExit(std::chrono::milliseconds limit = std::chrono::seconds(10));
+    bool Running();
+    pid_t Pid() const { return pid_; }
+
+    // The terminal's modes now, and as they were before the program started.
+    termios Modes() const;
+    const termios& ModesBefore() const { return before_; }
+    // Closes the terminal's master side, as a dropped ssh link does.
+    void CloseMaster();
+
+private:
+    void Pump(int timeoutMs);
+    static int OnTermProp(int prop, void* value, void* user);
+
+    int master_ = -1;
+    int slave_ = -1;
+    int stderrPipe_ = -1;
+    pid_t pid_ = -1;
+    int status_ = 0;
+    bool exited_ = false;
+    std::string output_;
+    std::string stderr_;
+    VTerm* vt_ = nullptr;
+    VTermScreen* screen_ = nullptr;
+    bool altScreen_ = false;
+    bool cursorVisible_ = true;
+    termios before_{};
+};
+
+bool ModesEqual(const termios& a, const termios& b);
+std::string Describe(int waitStatus);
+
+}  // namespace tintlab::e2e

@@ -1,0 +1,254 @@
+#include "editor/Editor.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/MemoryConsole.h"
+#include "editor/Preview.h"
+
+namespace tintlab {
+namespace {
+
+constexpr Slot kMaxSlot = static_cast<Slot>(-1);
+const char* const kMaxShown = kPlatform.target == Target::Os2 ? "#4294967295=$FFFFFFFF" : "#65535=$FFFF";
+
+// Key-model bytes: 0 and a scan code for an extended key.
+std::string Keys(std::initializer_list<int> bytes) {
+    std::string keys;
+    for (int b : bytes) keys += static_cast<char>(b);
+    return keys;
+}
+
+std::string Times(int count, const std::string& keys) {
+    std::string all;
+    for (int i = 0; i < count; ++i) all += keys;
+    return all;
+}
+
+const std::string kUp = Keys({0, 72});
+const std::string kDown = Keys({0, 80});
+const std::string kLeft = Keys({0, 75});
+const std::string kRight = Keys({0, 77});
+const std::string kPageUp = Keys({0, 73});
+const std::string kPageDown = Keys({0, 81});
+
+std::string FirstStatus(int slot, const std::string& shown) {
+    return std::string("Current work area: ") + kWorkAreaNames[slot - 1] + " (" + shown + ")";
+}
+std::string LaterStatus(int slot, const std::string& shown) {
+    return FirstStatus(slot, shown) + std::string(16, ' ');
+}
+
+std::vector<std::string> StatusEntries(const std::string& text) {
+    return {"SetAttribute(7)", "GotoXY(1,25)", "WriteText(" + text + ")"};
+}
+
+// What the preview does for a set, recorded on a console of its own.
+std::vector<std::string> PreviewLog(const ColourSet& colours) {
+    MemoryConsole reference(kPlatform);
+    UseConsole(reference);
+    DrawPreview(colours);
+    return reference.Log();
+}
+
+// The text of the last status line written.
+std::string LastStatus(const MemoryConsole& console) {
+    const std::string prefix = "WriteText(Current work area: ";
+    const auto& log = console.Log();
+    for (auto it = log.rbegin(); it != log.rend(); ++it) {
+        if (it->rfind(prefix, 0) == 0) return it->substr(10, it->size() - 11);
+    }
+    return {};
+}
+
+class Editor : public ::testing::Test {
+protected:
+    // Runs the editor over the script, which ends with Esc.
+    void Run(const std::string& keys) {
+        console_.Type(std::string_view(keys));
+        console_.Type({27});
+        UseConsole(console_);
+        EditColours(colours_);
+    }
+
+    MemoryConsole console_{kPlatform};
+    ColourSet colours_ = kBuiltInColours;
+};
+
+constexpr LayoutVariant kBt260 = LayoutVariant::Bt260;
+constexpr LayoutVariant kXeR1 = LayoutVariant::XeR1;
+constexpr LayoutVariant kXeR5 = LayoutVariant::XeR5;
+
+struct KeyCase {
+    const char* name;
+    LayoutVariant variant;
+    std::vector<std::pair<int, Slot>> start;    // slot number, value before the run
+    std::string keys;
+    std::vector<std::pair<int, Slot>> changed;  // slot number, value after the run
+    int area;                                   // slot number of the work area left current
+    std::string shown;                          // its value as the status line shows it
+};
+
+TEST_F(Editor, KeyScriptsChangeSlotsAndWorkArea) {
+    const KeyCase cases[] = {
+        {"Page Up on the first area selects the 8th", kBt260, {}, kPageUp, {}, 8, "#007=$07"},
+        {"Page Up on the first area selects the 10th", kXeR1, {}, kPageUp, {}, 10, "#007=$07"},
+        {"Page Up on the first area selects the 12th", kXeR5, {}, kPageUp, {}, 12, "#007=$07"},
+        {"Page Down past the 8th selects the first", kBt260, {}, Times(8, kPageDown), {}, 1, "#112=$70"},
+        {"Page Down past the 10th selects the first", kXeR1, {}, Times(10, kPageDown), {}, 1, "#112=$70"},
+        {"Page Down past the 12th selects the first", kXeR5, {}, Times(12, kPageDown), {}, 1, "#112=$70"},
+        {"Page Down reaches the 7th", kBt260, {}, Times(6, kPageDown), {}, 7, "#048=$30"},
+        {"Up on 7 gives 247", kBt260, {}, kPageUp + kUp, {{8, 247}}, 8, "#247=$F7"},
+        {"Down on 247 gives 7", kBt260, {{1, 247}}, kDown, {{1, 7}}, 1, "#007=$07"},
+        {"Left on 112 gives 127", kBt260, {}, kLeft, {{1, 127}}, 1, "#127=$7F"},
+        {"Right on 127 gives 112", kBt260, {{1, 127}}, kRight, {{1, 112}}, 1, "#112=$70"},
+        {"Down and Right step up by one", kBt260, {}, kDown + kRight, {{1, 129}}, 1, "#129=$81"},
+        {"sixteen presses of each colour key come back", kBt260, {{1, 0xA5}},
+         Times(16, kUp) + Times(16, kDown) + Times(16, kLeft) + Times(16, kRight), {{1, 0xA5}}, 1,
+         "#165=$A5"},
+        {"colour keys change the current area only", kXeR1, {}, kPageUp + kRight, {{10, 8}}, 10, "#008=$08"},
+        {"capital H is Up", kBt260, {}, "H", {{1, 96}}, 1, "#096=$60"},
+        {"capital P is Down", kBt260, {}, "P", {{1, 128}}, 1, "#128=$80"},
+        {"capital K is Left", kBt260, {}, "K", {{1, 127}}, 1, "#127=$7F"},
+        {"capital M is Right", kBt260, {}, "M", {{1, 113}}, 1, "#113=$71"},
+        {"capital I is Page Up", kBt260, {}, "I", {}, 8, "#007=$07"},
+        {"capital Q is Page Down", kBt260, {}, "Q", {}, 2, "#009=$09"},
+        {"lower-case letters do nothing", kBt260, {}, "hpkmiq", {}, 1, "#112=$70"},
+        {"codes between the handled ones do nothing", kBt260, {},
+         Keys({0, 74, 0, 76, 0, 78, 0, 79}) + "JLNO", {}, 1, "#112=$70"},
+        {"Ctrl-C does nothing", kBt260, {}, Keys({3}), {}, 1, "#112=$70"},
+        {"an extended key with scan code 27 does not leave", kBt260, {}, Keys({0, 27}) + kPageDown, {}, 2,
+         "#009=$09"},
+        {"a long name followed by shorter ones", kBt260, {}, Times(3, kPageDown) + Times(3, kPageUp), {}, 1,
+         "#112=$70"},
+        {"a value above 255 is shown in full", kBt260, {{1, kMaxSlot}}, Keys({0, 74}), {}, 1, kMaxShown},
+        {"Right brings a large value into range", kBt260, {{1, kMaxSlot}}, kRight, {{1, 240}}, 1, "#240=$F0"},
+        {"Up brings a large value into range", kBt260, {{1, kMaxSlot}}, kUp, {{1, 239}}, 1, "#239=$EF"},
+        {"a value of 300 is shown as it is", kBt260, {{2, 300}}, kPageDown, {}, 2, "#300=$12C"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryConsole console(kPlatform);
+        ColourSet colours = kBuiltInColours;
+        colours.variant = c.variant;
+        for (const auto& [slot, value] : c.start) colours.slots[slot - 1] = value;
+        ColourSet expected = colours;
+        for (const auto& [slot, value] : c.changed) expected.slots[slot - 1] = value;
+
+        console.Type(std::string_view(c.keys));
+        console.Type({27});
+        UseConsole(console);
+        EditColours(colours);
+
+        EXPECT_EQ(colours.slots, expected.slots);
+        EXPECT_EQ(colours.variant, c.variant);
+        const std::string status = LaterStatus(c.area, c.shown);
+        EXPECT_EQ(LastStatus(console), status);
+        // Row 25 holds the last line and nothing of an earlier one.
+        EXPECT_EQ(console.RowText(25), status + std::string(80 - status.size(), ' '));
+        EXPECT_EQ(console.View().Attribute(), 7);
+        EXPECT_FALSE(console.Starved());
+        EXPECT_EQ(console.KeysLeft(), 0u);
+    }
+}
+
+TEST_F(Editor, EscFirstLeavesTheSetAndRestoresTheCursor) {
+    console_.SetCursorShape({2, 5});
+    console_.ClearLog();
+    Run("");
+
+    std::vector<std::string> expected;
+    if (kPlatform.target == Target::Os2) {
+        expected = {"GetCursorShape()", "HideCursor()", "SetAttribute(0)", "ClearScreen()", "GotoXY(1,1)"};
+    } else {
+        expected = {"HideCursor()", "SetAttribute(0)", "ClearScreen()"};
+    }
+    for (const auto& entry : PreviewLog(kBuiltInColours)) expected.push_back(entry);
+    for (const auto& entry : StatusEntries(FirstStatus(1, "#112=$70"))) expected.push_back(entry);
+    expected.push_back("ReadKey()");
+    expected.push_back(kPlatform.target == Target::Os2 ? "SetCursorShape(2,5)" : "ShowNormalCursor()");
+    EXPECT_EQ(console_.Log(), expected);
+
+    EXPECT_EQ(colours_.slots, kBuiltInColours.slots);
+    EXPECT_TRUE(console_.CursorVisible());
+    const CursorShape restored =
+        kPlatform.target == Target::Os2 ? CursorShape{2, 5} : ModelConsole::kNormalCursor;
+    EXPECT_EQ(console_.Shape(), restored);
+
+    // The preview drawn over a screen cleared to black, the status line in 7.
+    MemoryConsole reference(kPlatform);
+    UseConsole(reference);
+    SetAttribute(0);
+    ClearScreen();
+    DrawPreview(kBuiltInColours);
+    for (int row = 1; row <= 24; ++row) {
+        for (int column = 1; column <= 80; ++column) {
+            ASSERT_EQ(console_.View().At(column, row), reference.View().At(column, row))
+                << column << "," << row;
+        }
+    }
+    EXPECT_EQ(console_.View().At(1, 25), (Cell{'C', 7}));
+    EXPECT_EQ(console_.View().At(43, 25), (Cell{')', 7}));
+    EXPECT_EQ(console_.View().At(44, 25), (Cell{' ', 0}));
+}
+
+TEST_F(Editor, ColourKeysRedrawThePreviewOtherKeysOnlyTheStatusLine) {
+    Run(kRight + kPageDown + "H" + "x" + kPageUp);
+
+    ColourSet afterRight = kBuiltInColours;
+    afterRight.slots[0] = 113;
+    ColourSet afterH = afterRight;
+    afterH.slots[1] = 249;
+
+    std::vector<std::string> expected;
+    auto add = [&expected](const std::vector<std::string>& entries) {
+        expected.insert(expected.end(), entries.begin(), entries.end());
+    };
+    add({"ReadKey()", "ReadKey()"});
+    add(PreviewLog(afterRight));
+    add(StatusEntries(LaterStatus(1, "#113=$71")));
+    add({"ReadKey()", "ReadKey()"});
+    add(StatusEntries(LaterStatus(2, "#009=$09")));
+    add({"ReadKey()"});
+    add(PreviewLog(afterH));
+    add(StatusEntries(LaterStatus(2, "#249=$F9")));
+    add({"ReadKey()"});
+    add(StatusEntries(LaterStatus(2, "#249=$F9")));
+    add({"ReadKey()", "ReadKey()"});
+    add(StatusEntries(LaterStatus(1, "#113=$71")));
+    add({"ReadKey()"});  // Esc
+
+    const auto& log = console_.Log();
+    std::size_t firstKey = 0;
+    while (firstKey < log.size() && log[firstKey] != "ReadKey()") ++firstKey;
+    ASSERT_LT(firstKey, log.size());
+    const std::vector<std::string> keyPart(log.begin() + static_cast<std::ptrdiff_t>(firstKey),
+                                           log.end() - 1);
+    EXPECT_EQ(keyPart, expected);
+    EXPECT_EQ(colours_.slots, afterH.slots);
+}
+
+TEST_F(Editor, OverlongStatusLineWrapsByTheConsolesRule) {
+    colours_.slots[3] = kMaxSlot;
+    Run(Times(3, kPageDown));
+
+    const std::string status = LaterStatus(4, kMaxShown);
+    EXPECT_EQ(LastStatus(console_), status);
+    if (status.size() > 80) {
+        // 87 characters on OS/2: the line goes on below row 25 and the screen moves up.
+        EXPECT_EQ(console_.View().ScrollCount(), 1u);
+        EXPECT_EQ(console_.RowText(24), status.substr(0, 80));
+        EXPECT_EQ(console_.RowText(25), status.substr(80) + std::string(160 - status.size(), ' '));
+    } else {
+        EXPECT_EQ(console_.View().ScrollCount(), 0u);
+        EXPECT_EQ(console_.RowText(25), status + std::string(80 - status.size(), ' '));
+    }
+    EXPECT_EQ(status.size(), kPlatform.target == Target::Os2 ? 87u : 78u);
+}
+
+}  // namespace
+}  // namespace tintlab
