@@ -1,7 +1,9 @@
 // Holds back the signals that would end or stop the program while a short
 // critical stretch runs (a temporary file that must not be left behind).
 // A signal that arrives meanwhile stays pending and is delivered when the
-// scope ends, after the stretch has finished or cleaned up.
+// scope ends, after the stretch has finished or cleaned up. A file-size
+// limit reached meanwhile is a failed write (EFBIG), not the end of the
+// program.
 #pragma once
 
 #include <signal.h>
@@ -10,9 +12,9 @@ namespace tintlab {
 
 class DeferSignals {
 public:
-    // Blocks SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGTSTP.
+    // Blocks SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGTSTP; ignores SIGXFSZ.
     DeferSignals();
-    // Restores the signal mask found at construction.
+    // Restores the signal mask and SIGXFSZ's action found at construction.
     ~DeferSignals();
 
     DeferSignals(const DeferSignals&) = delete;
@@ -20,7 +22,9 @@ public:
 
 private:
     sigset_t saved_;
+    struct sigaction savedFileSize_;
     bool blocked_;
+    bool fileSizeIgnored_;
 };
 
 }  // namespace tintlab

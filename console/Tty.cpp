@@ -24,7 +24,7 @@ struct SignalSafeBytes {
     void Set(std::string_view text) {
         const int next = 1 - current;
         const std::size_t n = text.size() < sizeof bytes[0] ? text.size() : sizeof bytes[0];
-        std::memcpy(bytes[next], text.data(), n);
+        if (n > 0) std::memcpy(bytes[next], text.data(), n);
         length[next] = static_cast<sig_atomic_t>(n);
         current = next;
     }

@@ -1,6 +1,7 @@
 // The two programs under test, for tests that run each of them.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ struct Program {
     const char* demo;
     bool os2;  // slot width 32 bits, bit 7 a bright background
 };
+
+inline void PrintTo(const Program& program, std::ostream* out) { *out << program.name; }
 
 inline const Program kPrograms[] = {
     {"tintlab-os2", TINTLAB_OS2_PROGRAM, TINTLAB_OS2_DEMO, true},
