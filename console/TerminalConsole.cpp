@@ -179,6 +179,8 @@ bool TerminalConsole::BeginFullScreen() {
     fullScreen_ = true;
     renderer_.StartFullScreen();
     out_.Append(terminfo::String("smcup"));
+    // Terminals that draw lines through a second character set get it ready.
+    if (setup_.glyphs == GlyphMode::Acs) out_.Append(terminfo::String("enacs"));
     Send("\x1b[0m\x1b[H\x1b[2J");
     UpdateRestoreBytes();
     return true;
@@ -242,6 +244,7 @@ void TerminalConsole::UpdateRestoreBytes() {
     SmallText resume;
     if (fullScreen_) {
         resume.Add(terminfo::String("smcup"));
+        if (setup_.glyphs == GlyphMode::Acs) resume.Add(terminfo::String("enacs"));
         if (!CursorVisible()) resume.Add(setup_.hideCursor);
     }
     tty::SetResumeBytes(resume.View());

@@ -58,7 +58,6 @@ PtySession::PtySession(SessionOptions options) {
     if (!options.stderrToTerminal && pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
 
     vt_ = vterm_new(options.rows, options.columns);
-    vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
     static VTermScreenCallbacks callbacks{};
     callbacks.settermprop = [](VTermProp prop, VTermValue* val, void* user) {
@@ -66,7 +65,6 @@ PtySession::PtySession(SessionOptions options) {
     };
     vterm_screen_set_callbacks(screen_, &callbacks, this);
     vterm_screen_enable_altscreen(screen_, 1);
-    vterm_screen_reset(screen_, 1);
 
     std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=/tmp", "LANG=C.UTF-8", "TERM=xterm-256color",
                                     "COLORTERM=truecolor"};
@@ -77,6 +75,15 @@ PtySession::PtySession(SessionOptions options) {
         std::erase_if(env, [&](const std::string& e) { return e.rfind(prefix, 0) == 0; });
         if (equals != std::string::npos) env.push_back(extra);
     }
+
+    // The emulator speaks UTF-8 where the program's locale says so, as a
+    // user's terminal and locale agree.
+    bool utf8 = false;
+    for (const auto& e : env) {
+        if (e.rfind("LANG=", 0) == 0 || e.rfind("LC_ALL=", 0) == 0) utf8 = e.find("UTF-8") != std::string::npos;
+    }
+    vterm_set_utf8(vt_, utf8 ? 1 : 0);
+    vterm_screen_reset(screen_, 1);
 
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
@@ -205,6 +212,8 @@ ShownCell PtySession::Cell(int column, int row) const {
     if (shown.text.empty()) shown.text = " ";
     shown.defaultForeground = VTERM_COLOR_IS_DEFAULT_FG(&cell.fg);
     shown.defaultBackground = VTERM_COLOR_IS_DEFAULT_BG(&cell.bg);
+    if (VTERM_COLOR_IS_INDEXED(&cell.fg)) shown.foregroundIndex = cell.fg.indexed.idx;
+    if (VTERM_COLOR_IS_INDEXED(&cell.bg)) shown.backgroundIndex = cell.bg.indexed.idx;
     VTermColor fg = cell.fg;
     VTermColor bg = cell.bg;
     vterm_screen_convert_color_to_rgb(screen_, &fg);
@@ -257,6 +266,8 @@ void PtySession::Resize(int columns, int rows) {
 }
 
 void PtySession::Signal(int sig) { kill(pid_, sig); }
+
+pid_t PtySession::ForegroundGroup() const { return tcgetpgrp(master_); }
 
 bool PtySession::Running() {
     if (exited_) return false;

@@ -26,6 +26,8 @@ struct ShownCell {
     std::string text;  // UTF-8; " " for an empty cell
     Rgb foreground;
     Rgb background;
+    int foregroundIndex = -1;  // the palette index sent, or -1 for an RGB colour
+    int backgroundIndex = -1;
     bool defaultForeground = false;
     bool defaultBackground = false;
     bool bold = false;
@@ -78,6 +80,8 @@ public:
     int WaitExit(std::chrono::milliseconds limit = std::chrono::seconds(10));
     bool Running();
     pid_t Pid() const { return pid_; }
+    // The terminal's foreground process group (a job-control shell's job).
+    pid_t ForegroundGroup() const;
 
     // The terminal's modes now, and as they were before the program started.
     termios Modes() const;
