@@ -1,6 +1,7 @@
 // The terminal console as a user's terminal shows it, through a small
 // program that draws with it.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,8 +89,13 @@ TEST_P(ConsoleE2E, FullScreenShowsExactColoursAndKeys) {
 }
 
 TEST_P(ConsoleE2E, SignalsRestoreTheTerminal) {
-    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
-        PtySession s(Launch(GetParam().demo, {"full"}));
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE}) {
+        SessionOptions options = Launch(GetParam().demo, {"full"});
+        options.inChild = [] {
+            const rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+        };
+        PtySession s(options);
         ASSERT_TRUE(s.WaitForText("keys:")) << strsignal(sig);
         s.Signal(sig);
         const int status = s.WaitExit();
