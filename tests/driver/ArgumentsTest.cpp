@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/SlotText.h"
+
 #include <limits>
 #include <string>
 #include <vector>
@@ -67,15 +69,6 @@ struct FormCase {
     LayoutVariant variant;
     const char* slots;
 };
-
-std::string AllSlots(const ColourSet& set) {
-    std::string text;
-    for (Slot s : set.slots) {
-        if (!text.empty()) text += ' ';
-        text += std::to_string(s);
-    }
-    return text;
-}
 
 ArgumentForm Examine(const std::vector<std::string>& args, ColourSet& set, const PlatformProfile& profile) {
     std::vector<const char*> argv{"tintlab"};

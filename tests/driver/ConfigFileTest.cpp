@@ -1,6 +1,8 @@
 #include "driver/ConfigFile.h"
 
 #include <gtest/gtest.h>
+
+#include "driver/SlotText.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,15 +15,6 @@ namespace {
 
 const std::string kFixtures = std::string(TINTLAB_FIXTURES) + "/config/";
 constexpr const char* kBuiltInSlots = "112 9 10 11 14 12 48 7 7 7 7 7";
-
-std::string AllSlots(const ColourSet& set) {
-    std::string text;
-    for (Slot s : set.slots) {
-        if (!text.empty()) text += ' ';
-        text += std::to_string(s);
-    }
-    return text;
-}
 
 struct ReadCase {
     const char* name;

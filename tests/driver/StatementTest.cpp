@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/SlotText.h"
+
 #include <cstring>
 #include <limits>
 #include <string>
@@ -10,16 +12,6 @@ namespace tintlab {
 namespace {
 
 constexpr bool kWideSlots = sizeof(Slot) == 4;
-
-// All twelve slots, whatever the variant, so a test sees what was kept too.
-std::string AllSlots(const ColourSet& set) {
-    std::string text;
-    for (Slot s : set.slots) {
-        if (!text.empty()) text += ' ';
-        text += std::to_string(s);
-    }
-    return text;
-}
 
 ColourSet WithVariant(LayoutVariant variant) {
     ColourSet set = kBuiltInColours;
