@@ -122,9 +122,9 @@ void Renderer::Render(const Screen& screen, bool cursorVisible, OutputBuffer& ou
         for (int column = 1; column <= kColumns; ++column) {
             const Cell& cell = screen.At(column, row);
             Cell& shown = shadow_[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
-            if (!paintAll && cell == shown) continue;
+            if (!paintAll && LooksTheSame(cell, shown)) continue;
             if (!fullScreen_ && row > pageRows_ && cell == Blank()) continue;
-            MoveTo(column, row, out);
+            if (!BridgeGap(screen, column, row, out)) MoveTo(column, row, out);
             UseAttribute(cell.attr, out);
             PutGlyph(cell.ch, out);
             shown = cell;
@@ -136,6 +136,41 @@ void Renderer::Render(const Screen& screen, bool cursorVisible, OutputBuffer& ou
         MoveTo(screen.Column(), screen.Row(), out);
         ShowCursor(true, out);
     }
+}
+
+bool Renderer::LooksTheSame(const Cell& cell, const Cell& shown) const {
+    if (cell == shown) return true;
+    // A blank shows its background alone: a new foreground changes nothing
+    // the user can see. (Outside the full screen the start-up attribute
+    // stands for the terminal's own colours, so there only equal cells are.)
+    const bool blank = cell.ch == ' ' || cell.ch == 0x00 || cell.ch == 0xFF;
+    return fullScreen_ && blank && cell.ch == shown.ch &&
+           SplitAttribute(cell.attr, setup_.bit7).background == SplitAttribute(shown.attr, setup_.bit7).background;
+}
+
+bool Renderer::BridgeGap(const Screen& screen, int column, int row, OutputBuffer& out) {
+    // A few unchanged cells just ahead on the same row are cheaper to write
+    // again than a cursor move, where they show in the colours in force.
+    constexpr int kLongestBridge = 3;
+    if (row != termRow_ || termColumn_ == kUnknown || termColumn_ >= column ||
+        column - termColumn_ > kLongestBridge) {
+        return false;
+    }
+    for (int c = termColumn_; c < column; ++c) {
+        const Cell& shown = shadow_[static_cast<std::size_t>((row - 1) * kColumns + c - 1)];
+        const Cell rewritten{shown.ch, static_cast<std::uint8_t>(termAttribute_)};
+        if (termAttribute_ < 0 || !LooksTheSame(screen.At(c, row), shown) || !LooksTheSame(rewritten, shown) ||
+            glyphs_[shown.ch].acs != acsOn_ || glyphs_[shown.ch].length != 1) {
+            return false;
+        }
+    }
+    for (int c = termColumn_; c < column; ++c) {
+        Cell& shown = shadow_[static_cast<std::size_t>((row - 1) * kColumns + c - 1)];
+        shown.attr = static_cast<std::uint8_t>(termAttribute_);
+        PutGlyph(shown.ch, out);
+    }
+    termColumn_ = column;
+    return true;
 }
 
 void Renderer::MoveTo(int column, int row, OutputBuffer& out) {

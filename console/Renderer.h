@@ -74,6 +74,8 @@ private:
     static constexpr int kUnknown = 0;  // a column or row not known
 
     void BuildGlyphs();
+    bool LooksTheSame(const Cell& cell, const Cell& shown) const;
+    bool BridgeGap(const Screen& screen, int column, int row, OutputBuffer& out);
     void MoveTo(int column, int row, OutputBuffer& out);
     void MoveFullScreen(int column, int row, OutputBuffer& out);
     void MoveInPage(int column, int row, OutputBuffer& out);

@@ -62,6 +62,38 @@ TEST(Renderer, FullScreenSendsOnlyWhatChanged) {
     }
 }
 
+TEST(Renderer, FullScreenSkipsWhatLooksTheSame) {
+    Fixture f;
+    f.renderer.StartFullScreen();
+    f.screen.SetAttribute(0x1E);
+    f.screen.Clear();
+    f.screen.GotoXY(1, 1);
+    f.screen.Write("ab  cd");
+    f.Render();
+
+    // A new foreground over the whole row: the blanks look the same, and
+    // two of them are cheaper to write again than a cursor move.
+    f.screen.SetAttribute(0x1C);
+    f.screen.GotoXY(1, 1);
+    f.screen.Write("ab  cd");
+    EXPECT_EQ(f.Render(), "\x1b[H" + Sgr(0x1C) + "ab  cd");
+    // Further blanks are jumped over.
+    f.screen.GotoXY(1, 1);
+    f.screen.SetAttribute(0x1A);
+    f.screen.Write("ab");
+    f.screen.GotoXY(1, 2);
+    f.screen.Write("     z");
+    EXPECT_EQ(f.Render(), "\x1b[H" + Sgr(0x1A) + "ab\x1b[2;6Hz");
+
+    // Cells in other colours are not written again.
+    f.screen.GotoXY(4, 1);
+    f.screen.SetAttribute(0x1A);
+    f.screen.Write("!");
+    f.screen.GotoXY(6, 1);
+    f.screen.Write("?");
+    EXPECT_EQ(f.Render(), "\x1b[1;4H!\x1b[1;6H?");
+}
+
 TEST(Renderer, FullScreenPlacesAVisibleCursor) {
     Fixture f;
     f.renderer.StartFullScreen();

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds TintLab in Release with the benchmark and prints its figures: the
+# editor's terminal bytes and CPU time per key, the programs' start-up in a
+# pseudo-terminal, and configuration reading speed.
+#   bash scripts/bench.sh [--keys N] [--runs N] [--config-mb N]
+# The figures are measurements, not checks: the script fails only when the
+# build does.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DTINTLAB_BENCH=ON -DTINTLAB_TESTS=OFF >/dev/null
+cmake --build build-bench -j "$(nproc)" --target tintlab_bench
+# Not exec: the benchmark reads its children's peak memory, and this shell's
+# build children would count among them.
+build-bench/bench/tintlab_bench "$@"
