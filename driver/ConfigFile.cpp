@@ -18,11 +18,12 @@ struct TextInput {
 // The next character as the text mode of DOS and OS/2 delivers it: CR LF
 // reads as one LF, a lone CR stays, and Ctrl-Z ends the text. EOF at the
 // end of the text and on a read error (the stream's error flag tells).
+// The one thread of the program needs no stream locking.
 int NextChar(TextInput& in) {
     if (in.ended) return EOF;
-    int c = std::getc(in.file);
+    int c = getc_unlocked(in.file);
     if (c == '\r') {
-        const int next = std::getc(in.file);
+        const int next = getc_unlocked(in.file);
         if (next == '\n') return '\n';
         if (next == EOF) {
             in.ended = true;
