@@ -1,8 +1,6 @@
 // The programs on the terminals users have, under the signals and faults
 // that reach them there.
-#include <dirent.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,11 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
+#include "Fixtures.h"
 #include "Programs.h"
 
 namespace tintlab::e2e {
@@ -73,40 +69,7 @@ void ExpectColours(const ShownCell& c, int fg, int bg, Palette palette, const st
     }
 }
 
-class TerminalsE2E : public ::testing::TestWithParam<Program> {
-protected:
-    std::string MakeDirectory() {
-        char pattern[] = "/tmp/tintlab-e2e-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        EXPECT_NE(made, nullptr);
-        directory_ = made != nullptr ? made : "/tmp";
-        return directory_;
-    }
-    void TearDown() override {
-        if (!directory_.empty()) std::system(("rm -rf '" + directory_ + "'").c_str());
-    }
-    std::string directory_;
-};
-
-std::vector<std::string> Entries(const std::string& directory) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(directory.c_str())) {
-        while (const dirent* e = readdir(d)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string Contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+class TerminalsE2E : public ::testing::TestWithParam<Program> {};
 
 TEST_P(TerminalsE2E, EachTerminalShowsTheColoursItCan) {
     struct Case {
@@ -194,13 +157,13 @@ TEST_P(TerminalsE2E, SlowInputStillGivesWholeKeys) {
 
 TEST_P(TerminalsE2E, EndingSignalsInEveryPhaseRestoreTheTerminalAndKeepFiles) {
     enum Phase { Editor, Question, Prompt };
-    const std::string dir = MakeDirectory();
-    std::ofstream(dir + "/keep.cfg", std::ios::binary) << "old content\r\n";
+    const TempDirectory dir;
+    WriteBytes(dir / "keep.cfg", "old content\r\n");
     for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
         for (Phase phase : {Editor, Question, Prompt}) {
             const std::string where = std::string(strsignal(sig)) + " phase " + std::to_string(phase);
             SessionOptions options = Launch(GetParam().path);
-            options.directory = dir;
+            options.directory = dir.Path();
             PtySession s(options);
             ASSERT_TRUE(s.WaitForText("Current work area")) << where;
             if (phase != Editor) {
@@ -220,8 +183,8 @@ TEST_P(TerminalsE2E, EndingSignalsInEveryPhaseRestoreTheTerminalAndKeepFiles) {
             EXPECT_TRUE(ModesEqual(s.Modes(), s.ModesBefore())) << where;
             EXPECT_FALSE(s.AltScreen()) << where;
             EXPECT_TRUE(s.CursorVisible()) << where;
-            EXPECT_EQ(Entries(dir), std::vector<std::string>{"keep.cfg"}) << where;
-            EXPECT_EQ(Contents(dir + "/keep.cfg"), "old content\r\n") << where;
+            EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"keep.cfg"}) << where;
+            EXPECT_EQ(FileBytes(dir / "keep.cfg"), "old content\r\n") << where;
         }
     }
 }
@@ -261,9 +224,9 @@ TEST_P(TerminalsE2E, StoppedByAJobControlShellAndContinued) {
 }
 
 TEST_P(TerminalsE2E, DroppedLinkWhileTheNameIsTypedWritesNothing) {
-    const std::string dir = MakeDirectory();
+    const TempDirectory dir;
     SessionOptions options = Launch(GetParam().path);
-    options.directory = dir;
+    options.directory = dir.Path();
     PtySession s(options);
     ASSERT_TRUE(s.WaitForText("Current work area"));
     s.Send("\x1b");
@@ -274,7 +237,7 @@ TEST_P(TerminalsE2E, DroppedLinkWhileTheNameIsTypedWritesNothing) {
     ASSERT_TRUE(s.WaitForText("name: half.cfg"));
     s.CloseMaster();
     EXPECT_NE(s.WaitExit(5s), -1) << "ends without spinning";
-    EXPECT_TRUE(Entries(dir).empty());
+    EXPECT_TRUE(DirectoryEntries(dir.Path()).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, TerminalsE2E, ::testing::ValuesIn(kPrograms),
