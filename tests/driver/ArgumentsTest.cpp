@@ -150,5 +150,28 @@ TEST(ExamineArguments, AnEmptyVectorIsNoArguments) {
     EXPECT_EQ(set.variant, LayoutVariant::Bt260);
 }
 
+TEST(ExamineArguments, ArgumentsOfAnyLengthAndBytes) {
+    // Every byte as a single argument: only "?" asks for help; the rest are paths.
+    for (int byte = 1; byte < 256; ++byte) {
+        const std::string arg(1, static_cast<char>(byte));
+        ColourSet set = kBuiltInColours;
+        const ArgumentForm form = Examine({arg}, set, kPlatform);
+        EXPECT_EQ(form, byte == '?' ? ArgumentForm::Help : ArgumentForm::ConfigFile) << byte;
+        EXPECT_EQ(AllSlots(set), "112 9 10 11 14 12 48 7 7 7 7 7") << byte;
+    }
+    // A megabyte of digits wraps like any long numeral; high bytes and
+    // escapes end a number like any other non-digit.
+    const std::string digits(1 << 20, '9');
+    std::string bytes;
+    for (int b = 1; b < 256; ++b) bytes += static_cast<char>(b);
+    const std::vector<std::string> args = {digits, "7" + bytes, bytes, "\x1b[2J", "\xff", "12\xc3\xa9", "-", "+"};
+    for (const PlatformProfile* profile : {&kOs2Profile, &kDosProfile}) {
+        ColourSet set = kBuiltInColours;
+        EXPECT_EQ(Examine(args, set, *profile), ArgumentForm::Numbers);
+        EXPECT_EQ(set.slots[0], static_cast<Slot>(ConvertNumber(digits.c_str(), *profile)));
+        EXPECT_EQ(AllSlots(set).substr(AllSlots(set).find(' ')), " 7 0 0 0 12 0 0 7 7 7 7") << profile->programName;
+    }
+}
+
 }  // namespace
 }  // namespace tintlab

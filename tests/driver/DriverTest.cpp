@@ -111,6 +111,8 @@ TEST(RunTintLab, AnUnreadableConfigurationFileEndsTheRunWithOneLineOnStderr) {
     } cases[] = {
         {fixtures + "/config/no-such-file.cfg", "No such file or directory"},
         {fixtures + "/config", "Is a directory"},
+        {"no-such\x1b[2J\x07" "file", "No such file or directory"},
+        {std::string(5000, 'x'), "File name too long"},
     };
     for (const auto& c : cases) {
         MemoryConsole console(kPlatform);
@@ -119,7 +121,10 @@ TEST(RunTintLab, AnUnreadableConfigurationFileEndsTheRunWithOneLineOnStderr) {
         const int status = RunWith({c.path});
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(status, 1) << c.path;
-        EXPECT_EQ(err, name + ": cannot read configuration file \"" + c.path + "\": " + c.reason + " (" + name +
+        // Control characters are shown, not sent; a long path is cut short.
+        std::string shown = c.path.size() > 200 ? c.path.substr(0, 200) + "..." : c.path;
+        if (shown.find('\x1b') != std::string::npos) shown = "no-such\\x1B[2J\\x07file";
+        EXPECT_EQ(err, name + ": cannot read configuration file \"" + shown + "\": " + c.reason + " (" + name +
                            " -? shows the usage)\n");
         // Nothing but the console's preparation: no screen, no editor.
         EXPECT_EQ(console.Log(), (std::vector<std::string>{"InitConsole()", "GetAttribute()"})) << c.path;
