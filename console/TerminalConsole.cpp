@@ -126,8 +126,6 @@ void TerminalConsole::ClearScreen() {
     ModelConsole::ClearScreen();
 }
 
-void TerminalConsole::HideCursor() { ModelConsole::HideCursor(); }
-
 void TerminalConsole::SetCursorShape(CursorShape shape) {
     ModelConsole::SetCursorShape(shape);
     ApplyCursorShape();
@@ -190,7 +188,6 @@ void TerminalConsole::EndFullScreen() {
     if (!fullScreen_) return;
     Flush();
     out_.Append("\x1b[0m");
-    out_.Append(setup_.showCursor);
     const char* leave = terminfo::String("rmcup");
     out_.Append(leave);
     // Without an alternate screen the editor's picture is still there: the

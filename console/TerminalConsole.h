@@ -26,7 +26,6 @@ public:
 
     void InitConsole() override;
     void ClearScreen() override;
-    void HideCursor() override;
     void SetCursorShape(CursorShape shape) override;
     void ShowNormalCursor() override;
     bool BeginFullScreen() override;
