@@ -5,7 +5,6 @@ namespace tintlab {
 namespace {
 constexpr std::uint8_t kEnter = 13;
 constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kLeftScan = 75;
 }  // namespace
 
 std::uint8_t ModelConsole::ReadKey() { return NextKeyByte(); }
@@ -25,7 +24,7 @@ void ModelConsole::ReadLine(unsigned char* buffer) {
         if (key == kEnter) break;
         bool erase = key == kBackspace;
         if (key == 0) {
-            erase = NextKeyByte() == kLeftScan;
+            erase = NextKeyByte() == kScanLeft;
             if (!erase) continue;  // other extended keys are ignored
         }
         if (erase) {

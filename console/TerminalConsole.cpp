@@ -30,10 +30,12 @@ struct KeyName {
     std::uint8_t scanCode;
 };
 constexpr KeyName kKeyNames[] = {
-    {"kcuu1", 72}, {"kcud1", 80}, {"kcub1", 75}, {"kcuf1", 77}, {"kpp", 73},   {"knp", 81},
-    {"khome", 71}, {"kend", 79},  {"kich1", 82}, {"kdch1", 83}, {"kf1", 59},   {"kf2", 60},
-    {"kf3", 61},   {"kf4", 62},   {"kf5", 63},   {"kf6", 64},   {"kf7", 65},   {"kf8", 66},
-    {"kf9", 67},   {"kf10", 68},  {"kf11", 133}, {"kf12", 134},
+    {"kcuu1", kScanUp},     {"kcud1", kScanDown},      {"kcub1", kScanLeft},   {"kcuf1", kScanRight},
+    {"kpp", kScanPageUp},   {"knp", kScanPageDown},    {"khome", kScanHome},   {"kend", kScanEnd},
+    {"kich1", kScanInsert}, {"kdch1", kScanDelete},    {"kf1", kScanF1},       {"kf2", kScanF1 + 1},
+    {"kf3", kScanF1 + 2},   {"kf4", kScanF1 + 3},      {"kf5", kScanF1 + 4},   {"kf6", kScanF1 + 5},
+    {"kf7", kScanF1 + 6},   {"kf8", kScanF1 + 7},      {"kf9", kScanF1 + 8},   {"kf10", kScanF1 + 9},
+    {"kf11", kScanF11},     {"kf12", kScanF12},
 };
 
 const char* Env(const char* name) {

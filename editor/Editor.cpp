@@ -23,12 +23,12 @@ struct KeyRule {
 };
 
 constexpr KeyRule kKeyRules[] = {
-    {72, Action::BackgroundDown},  // Up, 'H'
-    {80, Action::BackgroundUp},    // Down, 'P'
-    {75, Action::ForegroundDown},  // Left, 'K'
-    {77, Action::ForegroundUp},    // Right, 'M'
-    {73, Action::PreviousArea},    // Page Up, 'I'
-    {81, Action::NextArea},        // Page Down, 'Q'
+    {kScanUp, Action::BackgroundDown},    // 72, 'H'
+    {kScanDown, Action::BackgroundUp},    // 80, 'P'
+    {kScanLeft, Action::ForegroundDown},  // 75, 'K'
+    {kScanRight, Action::ForegroundUp},   // 77, 'M'
+    {kScanPageUp, Action::PreviousArea},  // 73, 'I'
+    {kScanPageDown, Action::NextArea},    // 81, 'Q'
 };
 
 // What the loop has to show again after a key.
