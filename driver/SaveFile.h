@@ -3,10 +3,12 @@
 
 #include <cstddef>
 
+#include "driver/Version.h"
+
 namespace tintlab {
 
 // The line that the saved file holds in front of the statement.
-inline constexpr char kSavedFileComment[] = "; Colour configuration created by TintLab 1.03";
+inline constexpr char kSavedFileComment[] = "; Colour configuration created by TintLab " TINTLAB_VERSION;
 
 // Replaces the named file whole with two lines, the comment line and the
 // statement, each ending in CR LF. The new content goes into a temporary
