@@ -2,9 +2,11 @@
 
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include <string_view>
 
 #include "console/ColourMode.h"
+#include "console/ColourQuery.h"
 #include "console/Glyphs.h"
 #include "console/TerminalSetup.h"
 #include "console/Terminfo.h"
@@ -37,6 +40,13 @@ constexpr KeyName kKeyNames[] = {
     {"kf7", kScanF1 + 6},   {"kf8", kScanF1 + 7},      {"kf9", kScanF1 + 8},   {"kf10", kScanF1 + 9},
     {"kf11", kScanF11},     {"kf12", kScanF12},
 };
+
+// Whether two descriptors are the same terminal device.
+bool SameTerminal(int a, int b) {
+    struct stat first {};
+    struct stat second {};
+    return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_rdev == second.st_rdev;
+}
 
 const char* Env(const char* name) {
     const char* value = std::getenv(name);
@@ -98,9 +108,14 @@ void TerminalConsole::Prepare() {
 }
 
 void TerminalConsole::PrepareRenderer() {
-    const char* term = std::getenv("TERM");
-    setup_.colours = terminfoFound_ ? DecideColourMode(term, Env("COLORTERM"), terminfo::Number("colors"))
-                                    : ColourMode::Monochrome;
+    colourFacts_.term = Env("TERM");
+    colourFacts_.colorterm = Env("COLORTERM");
+    colourFacts_.terminfoColours = terminfo::Number("colors");
+    // RGB is a boolean in the *-direct entries, a number or a string in some
+    // others; Tc is tmux's name for it.
+    colourFacts_.terminfoDirect = terminfo::Flag("RGB") || terminfo::Flag("Tc") || terminfo::Number("RGB") > 0 ||
+                                  *terminfo::String("RGB") != '\0';
+    setup_.colours = terminfoFound_ ? DecideColourMode(colourFacts_) : ColourMode::Monochrome;
     setup_.bit7 = View().Profile().bit7;
     setup_.defaultAttribute = View().Profile().startAttribute;
     setup_.acsc = terminfo::String("acsc");
@@ -183,7 +198,54 @@ bool TerminalConsole::BeginFullScreen() {
     if (setup_.glyphs == GlyphMode::Acs) out_.Append(terminfo::String("enacs"));
     Send("\x1b[0m\x1b[H\x1b[2J");
     UpdateRestoreBytes();
+    AskForDirectColour();
     return true;
+}
+
+// Asks the terminal whether it shows direct colour, on the cleared screen
+// before the first frame, and waits a short while for the answers. Keys
+// typed meanwhile go on to the decoder.
+void TerminalConsole::AskForDirectColour() {
+    // The answer comes on the input: only where that is the same terminal,
+    // in raw mode, so that nothing is echoed.
+    if (!keyboardTaken_ || !outputIsTerminal_ || !SameTerminal(kInput, kOutput) ||
+        !ShouldAskForDirectColour(colourFacts_)) {
+        return;
+    }
+    Send(kColourQuestion);
+    ColourAnswerReader reader;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kColourAnswerWait);
+    while (!reader.Complete()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+        if (left <= 0) break;
+        pollfd input{kInput, POLLIN, 0};
+        const int ready = poll(&input, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        unsigned char bytes[64];
+        const ssize_t n = read(kInput, bytes, sizeof bytes);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        // The key loop finds out what became of the terminal.
+        if (n <= 0) break;
+        for (ssize_t i = 0; i < n; ++i) {
+            if (reader.Complete()) {
+                decoder_.Feed(bytes[i]);
+                continue;
+            }
+            for (const char key : reader.Feed(bytes[i])) decoder_.Feed(static_cast<std::uint8_t>(key));
+        }
+    }
+    for (const char key : reader.Finish()) decoder_.Feed(static_cast<std::uint8_t>(key));
+    colourFacts_.answer = reader.Answer();
+    const ColourMode colours = DecideColourMode(colourFacts_);
+    if (colours != setup_.colours) {
+        setup_.colours = colours;
+        renderer_.Setup(setup_);
+        renderer_.StartFullScreen();
+    }
+    // A terminal that showed the question instead of taking it has it wiped.
+    Send("\x1b[0m\x1b[H\x1b[2J");
 }
 
 void TerminalConsole::EndFullScreen() {

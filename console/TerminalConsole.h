@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/ColourMode.h"
 #include "console/KeyDecoder.h"
 #include "console/ModelConsole.h"
 #include "console/OutputBuffer.h"
@@ -50,6 +51,7 @@ private:
     void ReadInput();
     void UpdateRestoreBytes();
     void ApplyCursorShape();
+    void AskForDirectColour();
 
     KeyDecoder decoder_;
     Renderer renderer_;
@@ -65,6 +67,7 @@ private:
     bool shapeChanged_ = false;
     bool finished_ = false;
     RendererSetup setup_;
+    ColourFacts colourFacts_;
 };
 
 }  // namespace tintlab
