@@ -21,6 +21,10 @@ namespace tintlab {
 
 namespace {
 
+// For a call whose failure is already being reported, or is checked
+// afterwards: its result is of no further use.
+void BestEffort(int) {}
+
 constexpr std::size_t kPathCapacity = PATH_MAX;
 constexpr std::size_t kNameMax = NAME_MAX;
 // Links followed before the name counts as a loop, as the system itself does.
@@ -389,7 +393,7 @@ bool SameAttributes(int a, int b) {
 // when it has them all. Only a privileged user can give a file to another
 // owner, and a group only where the user belongs to it.
 bool TakeOverIdentity(int temp, int original, const struct stat& st) {
-    if (fchown(temp, st.st_uid, st.st_gid) != 0) (void)fchown(temp, static_cast<uid_t>(-1), st.st_gid);
+    if (fchown(temp, st.st_uid, st.st_gid) != 0) BestEffort(fchown(temp, static_cast<uid_t>(-1), st.st_gid));
     if (!CopyAttributes(original, temp)) return false;
     // After the owner: changing it clears the set-id bits.
     if (fchmod(temp, st.st_mode & 07777) != 0) return false;
@@ -434,7 +438,7 @@ bool KeepOldContent(const Target& t, int reader, int readError, SaveReport& repo
     Fd copy(MakeTemp(directory, name, 0600, temp, error));
     if (!copy.Open()) return BackupFailed(report, error);
     if (fchown(copy.Get(), t.st.st_uid, t.st.st_gid) != 0) {
-        (void)fchown(copy.Get(), static_cast<uid_t>(-1), t.st.st_gid);
+        BestEffort(fchown(copy.Get(), static_cast<uid_t>(-1), t.st.st_gid));
     }
     struct stat own {};
     if (fstat(copy.Get(), &own) != 0) return BackupFailed(report, errno);
@@ -477,7 +481,7 @@ bool WriteInPlace(int fd, const char* content, std::size_t length, SaveReport& r
     int error = 0;
     if (length > over) {
         if (!PwriteAll(fd, content + over, length - over, static_cast<off_t>(over), error)) {
-            (void)ftruncate(fd, static_cast<off_t>(oldSize));
+            BestEffort(ftruncate(fd, static_cast<off_t>(oldSize)));
             return Fail(report, error);
         }
     }
