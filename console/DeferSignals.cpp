@@ -1,15 +1,13 @@
 #include "console/DeferSignals.h"
 
+#include "console/Tty.h"
+
 namespace tintlab {
 
 DeferSignals::DeferSignals() {
     sigset_t deferred;
     sigemptyset(&deferred);
-    sigaddset(&deferred, SIGINT);
-    sigaddset(&deferred, SIGTERM);
-    sigaddset(&deferred, SIGHUP);
-    sigaddset(&deferred, SIGQUIT);
-    sigaddset(&deferred, SIGTSTP);
+    tty::AddOutsideSignals(deferred);
     sigemptyset(&saved_);
     blocked_ = sigprocmask(SIG_BLOCK, &deferred, &saved_) == 0;
 

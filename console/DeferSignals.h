@@ -12,7 +12,9 @@ namespace tintlab {
 
 class DeferSignals {
 public:
-    // Blocks SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGTSTP; ignores SIGXFSZ.
+    // Blocks every signal that ends or stops the program when someone else
+    // sends it (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGTSTP...);
+    // ignores SIGXFSZ.
     DeferSignals();
     // Restores the signal mask and SIGXFSZ's action found at construction.
     ~DeferSignals();
