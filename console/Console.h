@@ -57,6 +57,13 @@ public:
     // false, after one line on stderr, where no full screen can be had.
     virtual bool BeginFullScreen() = 0;
     virtual void EndFullScreen() = 0;
+
+    // Whether BeginFullScreen can succeed here, asked before anything slow
+    // is done; false after one line on stderr that says why.
+    virtual bool CheckFullScreen() { return true; }
+    // Sends what has been written so far; 0 where all output reached its
+    // place, else the error of the first write that failed (ENOSPC, EBADF...).
+    virtual int OutputError() { return 0; }
 };
 
 void UseConsole(Console& console);
@@ -79,5 +86,7 @@ void SetCursorShape(CursorShape shape);
 void ShowNormalCursor();
 bool BeginFullScreen();
 void EndFullScreen();
+bool CheckFullScreen();
+int OutputError();
 
 }  // namespace tintlab

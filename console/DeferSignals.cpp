@@ -1,17 +1,13 @@
 #include "console/DeferSignals.h"
 
+#include "console/Tty.h"
+
 namespace tintlab {
 
 DeferSignals::DeferSignals(Hold hold) {
     sigset_t deferred;
     sigemptyset(&deferred);
-    if (hold == Hold::EndingSignals) {
-        sigaddset(&deferred, SIGINT);
-        sigaddset(&deferred, SIGTERM);
-        sigaddset(&deferred, SIGHUP);
-        sigaddset(&deferred, SIGQUIT);
-        sigaddset(&deferred, SIGTSTP);
-    }
+    if (hold == Hold::EndingSignals) tty::AddOutsideSignals(deferred);
     sigemptyset(&saved_);
     blocked_ = sigprocmask(SIG_BLOCK, &deferred, &saved_) == 0;
 

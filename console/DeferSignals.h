@@ -16,8 +16,9 @@ public:
     // device, the reader of a FIFO): the user can still end the program.
     enum class Hold { EndingSignals, WriteSignalsOnly };
 
-    // Blocks SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGTSTP unless only the
-    // write signals are held; ignores SIGXFSZ and SIGPIPE.
+    // Blocks every signal that ends or stops the program when someone else
+    // sends it (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGTSTP...) unless
+    // only the write signals are held; ignores SIGXFSZ and SIGPIPE.
     explicit DeferSignals(Hold hold = Hold::EndingSignals);
     // Restores the signal mask and the actions found at construction.
     ~DeferSignals();

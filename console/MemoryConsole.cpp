@@ -89,5 +89,13 @@ void MemoryConsole::EndFullScreen() {
     Note("EndFullScreen()");
     ModelConsole::EndFullScreen();
 }
+bool MemoryConsole::CheckFullScreen() {
+    Note("CheckFullScreen()");
+    return ModelConsole::CheckFullScreen();
+}
+int MemoryConsole::OutputError() {
+    Note("OutputError()");
+    return outputError_;
+}
 
 }  // namespace tintlab

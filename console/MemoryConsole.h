@@ -44,6 +44,11 @@ public:
     void ShowNormalCursor() override;
     bool BeginFullScreen() override;
     void EndFullScreen() override;
+    bool CheckFullScreen() override;
+    int OutputError() override;
+
+    // What OutputError reports: a write that failed with this error.
+    void FailOutput(int error) { outputError_ = error; }
 
 protected:
     std::uint8_t NextKeyByte() override;
@@ -54,6 +59,7 @@ private:
     std::deque<std::uint8_t> keys_;
     std::vector<std::string> log_;
     bool starved_ = false;
+    int outputError_ = 0;
 };
 
 }  // namespace tintlab

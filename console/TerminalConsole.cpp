@@ -11,11 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "console/ColourMode.h"
 #include "console/ColourQuery.h"
 #include "console/Glyphs.h"
+#include "console/ShownText.h"
 #include "console/TerminalSetup.h"
 #include "console/Terminfo.h"
 #include "console/Tty.h"
@@ -170,8 +172,7 @@ void TerminalConsole::ApplyCursorShape() {
     UpdateRestoreBytes();
 }
 
-bool TerminalConsole::BeginFullScreen() {
-    Prepare();
+bool TerminalConsole::CanRunFullScreen() {
     TerminalFacts facts;
     facts.inputIsTerminal = inputIsTerminal_;
     facts.outputIsTerminal = outputIsTerminal_;
@@ -182,15 +183,25 @@ bool TerminalConsole::BeginFullScreen() {
         facts.columns = terminfo::Number("cols");
         facts.rows = terminfo::Number("lines");
     }
-    char problem[256];
+    char problem[kShownTextSize + 128];
     FullScreenProblem(facts, View().Profile().programName, problem, sizeof problem);
-    if (problem[0] != '\0') {
-        Flush();
-        std::fprintf(stderr, "%s\n", problem);
-        return false;
-    }
+    if (problem[0] == '\0') return true;
     Flush();
-    TakeKeyboard();
+    std::fprintf(stderr, "%s\n", problem);
+    return false;
+}
+
+bool TerminalConsole::CheckFullScreen() {
+    Prepare();
+    return CanRunFullScreen();
+}
+
+bool TerminalConsole::BeginFullScreen() {
+    Prepare();
+    // Asked again: the window may have changed since CheckFullScreen.
+    if (!CanRunFullScreen()) return false;
+    Flush();
+    if (!TakeKeyboard()) return false;
     fullScreen_ = true;
     renderer_.StartFullScreen();
     out_.Append(terminfo::String("smcup"));
@@ -252,11 +263,7 @@ void TerminalConsole::EndFullScreen() {
     if (!fullScreen_) return;
     Flush();
     out_.Append("\x1b[0m");
-    const char* leave = terminfo::String("rmcup");
-    out_.Append(leave);
-    // Without an alternate screen the editor's picture is still there: the
-    // text that follows starts on a cleared screen instead.
-    if (*leave == '\0') out_.Append("\x1b[H\x1b[2J");
+    out_.Append(LeaveFullScreenBytes());
     fullScreen_ = false;
     tooSmall_ = false;
     // The model now stands for the fresh page, not the editor's screen.
@@ -270,13 +277,13 @@ void TerminalConsole::EndFullScreen() {
     UpdateRestoreBytes();
 }
 
-void TerminalConsole::Finish() {
-    if (finished_ || !prepared_) return;
+bool TerminalConsole::Finish() {
+    if (finished_ || !prepared_) return true;
     finished_ = true;
     Flush();
     if (fullScreen_) {
         out_.Append("\x1b[0m");
-        out_.Append(terminfo::String("rmcup"));
+        out_.Append(LeaveFullScreenBytes());
         fullScreen_ = false;
     } else {
         renderer_.FinishPage(out_);
@@ -287,7 +294,45 @@ void TerminalConsole::Finish() {
     }
     Emit();
     tty::SetRestoreBytes({});
-    tty::Restore();
+    bool clean = true;
+    if (!tty::Restore()) {
+        Report("cannot give the terminal its modes back", errno);
+        clean = false;
+    }
+    if (writeError_ != 0 && !writeErrorTold_) {
+        Report("cannot write to standard output", writeError_);
+        writeErrorTold_ = true;
+        clean = false;
+    }
+    return clean;
+}
+
+int TerminalConsole::OutputError() {
+    Prepare();
+    Flush();
+    if (writeError_ != 0) writeErrorTold_ = true;
+    return writeError_;
+}
+
+void TerminalConsole::GiveUp(const char* what, int error) {
+    Finish();
+    Report(what, error);
+    std::exit(1);
+}
+
+void TerminalConsole::Report(const char* what, int error) const {
+    if (error != 0) {
+        std::fprintf(stderr, "%s: %s: %s\n", View().Profile().programName, what, std::strerror(error));
+    } else {
+        std::fprintf(stderr, "%s: %s\n", View().Profile().programName, what);
+    }
+}
+
+// Out of the alternate screen. A terminal without one (the Linux console)
+// has its screen cleared instead, so that the editor's picture does not stay.
+const char* TerminalConsole::LeaveFullScreenBytes() const {
+    const char* leave = terminfo::String("rmcup");
+    return *leave != '\0' ? leave : "\x1b[H\x1b[2J";
 }
 
 void TerminalConsole::UpdateRestoreBytes() {
@@ -297,9 +342,9 @@ void TerminalConsole::UpdateRestoreBytes() {
     restore.Add(setup_.exitAcs);
     restore.Add(setup_.showCursor);
     if (shapeChanged_) restore.Add(terminfo::String("Se"));
-    // Out of the alternate screen; outside it, the shell's prompt comes on a
-    // line of its own.
-    restore.Add(fullScreen_ ? terminfo::String("rmcup") : "\r\n");
+    // Out of the full screen; outside it, the shell's prompt comes on a line
+    // of its own.
+    restore.Add(fullScreen_ ? LeaveFullScreenBytes() : "\r\n");
     tty::SetRestoreBytes(restore.View());
 
     SmallText resume;
@@ -311,12 +356,16 @@ void TerminalConsole::UpdateRestoreBytes() {
     tty::SetResumeBytes(resume.View());
 }
 
-void TerminalConsole::TakeKeyboard() {
-    if (keyboardTaken_ || !inputIsTerminal_) return;
-    if (!tty::TakeOver(kInput, kOutput)) return;
-    tty::EnterRawMode();
+bool TerminalConsole::TakeKeyboard() {
+    if (keyboardTaken_ || !inputIsTerminal_) return true;
+    tty::Problem problem;
+    if (!tty::TakeOver(kInput, kOutput, problem) || !tty::EnterRawMode(problem)) {
+        Report(problem.what, problem.error);
+        return false;
+    }
     keyboardTaken_ = true;
     UpdateRestoreBytes();
+    return true;
 }
 
 void TerminalConsole::Flush() {
@@ -332,7 +381,8 @@ void TerminalConsole::Send(std::string_view bytes) {
 
 void TerminalConsole::Emit() {
     if (out_.Size() == 0) return;
-    tty::WriteAll(kOutput, out_.View());
+    const int error = tty::WriteAll(kOutput, out_.View());
+    if (error != 0 && writeError_ == 0) writeError_ = error;
     out_.Clear();
 }
 
@@ -358,19 +408,32 @@ void TerminalConsole::PaintAgain() {
 
 void TerminalConsole::ShowSizeNotice(int columns, int rows) {
     tooSmall_ = true;
-    char notice[160];
+    char notice[128];
     std::snprintf(notice, sizeof notice,
-                  "\x1b[0m\x1b[H\x1b[2JTintLab needs a window of at least 80x25; this one is %dx%d."
-                  " Please make it larger.",
-                  columns, rows);
+                  "TintLab needs a window of at least 80x25; this one is %dx%d. Please make it larger.", columns,
+                  rows);
+    // Broken between words to the window's width, each line put in place.
+    TextLine lines[sizeof notice];
+    const int capacity = rows < static_cast<int>(std::size(lines)) ? rows : static_cast<int>(std::size(lines));
+    const int count = WrapWords(notice, columns, lines, capacity);
+    out_.Append("\x1b[0m\x1b[H\x1b[2J");
+    for (int i = 0; i < count; ++i) {
+        out_.Append("\x1b[");
+        out_.AppendNumber(static_cast<unsigned>(i + 1));
+        out_.Append(";1H");
+        out_.Append(std::string_view(notice + lines[i].start, lines[i].length));
+    }
     renderer_.ForgetTerminalState();
-    Send(notice);
+    Emit();
 }
 
 std::uint8_t TerminalConsole::NextKeyByte() {
     Prepare();
     if (decoder_.HasKey()) return decoder_.Next();
-    TakeKeyboard();
+    if (!TakeKeyboard()) {
+        Finish();
+        std::exit(1);
+    }
     Flush();
     while (!decoder_.HasKey()) ReadInput();
     return decoder_.Next();
@@ -386,7 +449,9 @@ void TerminalConsole::ReadInput() {
         while (read(fds[1].fd, drain, sizeof drain) > 0) {
         }
     }
-    const bool resumed = tty::TakeResumed();
+    int resumeError = 0;
+    const bool resumed = tty::TakeResumed(resumeError);
+    if (resumeError != 0) GiveUp("cannot set the terminal to raw mode again after a stop", resumeError);
     const bool resized = tty::TakeResized();
     if (resumed || (resized && fullScreen_)) PaintAgain();
     if (ready == 0) {

@@ -31,10 +31,13 @@ public:
     void ShowNormalCursor() override;
     bool BeginFullScreen() override;
     void EndFullScreen() override;
+    bool CheckFullScreen() override;
+    int OutputError() override;
 
     // Shows what is left to show and gives the terminal back; the destructor
-    // does it too.
-    void Finish();
+    // does it too. False, after one line on stderr, where output that
+    // OutputError did not report failed or the modes could not be put back.
+    bool Finish();
 
 protected:
     std::uint8_t NextKeyByte() override;
@@ -47,7 +50,12 @@ private:
     void Emit();
     void PaintAgain();
     void ShowSizeNotice(int columns, int rows);
-    void TakeKeyboard();
+    bool CanRunFullScreen();
+    bool TakeKeyboard();
+    // Ends the run with status 1, the terminal given back, and says why.
+    [[noreturn]] void GiveUp(const char* what, int error);
+    void Report(const char* what, int error) const;
+    const char* LeaveFullScreenBytes() const;
     void ReadInput();
     void UpdateRestoreBytes();
     void ApplyCursorShape();
@@ -66,6 +74,8 @@ private:
     bool keyboardTaken_ = false;
     bool shapeChanged_ = false;
     bool finished_ = false;
+    int writeError_ = 0;  // the first write that failed
+    bool writeErrorTold_ = false;
     RendererSetup setup_;
     ColourFacts colourFacts_;
 };

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "console/Console.h"
+#include "console/ShownText.h"
 #include "driver/Arguments.h"
 #include "driver/ColourSet.h"
 #include "driver/ConfigFile.h"
-#include "driver/ShowPath.h"
 #include "driver/StatementOutput.h"
 #include "driver/Usage.h"
 #include "editor/Editor.h"
@@ -21,24 +21,30 @@ int RunTintLab(int argc, char** argv) {
     // Set again when the statement is shown, after the editor.
     const std::uint8_t startAttribute = GetAttribute();
 
-    switch (ExamineArguments(argc, argv, colours, kPlatform)) {
-    case ArgumentForm::Help:
+    const ArgumentForm form = ExamineArguments(argc, argv, colours, kPlatform);
+    if (form == ArgumentForm::Help) {
         WriteUsage(kPlatform);
+        // As cat does: text that could not be written is an error.
+        if (const int error = OutputError(); error != 0) {
+            std::fprintf(stderr, "%s: cannot write the usage text: %s\n", kPlatform.programName,
+                         std::strerror(error));
+            return 1;
+        }
         return 0;
-    case ArgumentForm::ConfigFile: {
+    }
+    // Whether the editor can run here is known before the configuration file
+    // is read, which may take long or never end (a huge file, a FIFO).
+    if (!CheckFullScreen()) return 1;
+    if (form == ArgumentForm::ConfigFile) {
         const ConfigReading reading = ReadConfigFile(argv[1], colours);
         if (!reading.readable) {
             // A file that is not there is no set of colours to edit: say so and stop.
-            char path[kShownPathSize];
-            ShowPath(argv[1], path, sizeof path);
-            std::fprintf(stderr, "%s: cannot read configuration file \"%s\": %s (%s -? shows the usage)\n",
+            char path[kShownTextSize];
+            ShowText(argv[1], path, sizeof path);
+            std::fprintf(stderr, "%s: cannot read configuration file \"%s\": %s (%s '-?' shows the usage)\n",
                          kPlatform.programName, path, std::strerror(reading.error), kPlatform.programName);
             return 1;
         }
-        break;
-    }
-    default:
-        break;
     }
 
     if (!BeginFullScreen()) return 1;

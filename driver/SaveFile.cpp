@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "console/DeferSignals.h"
-#include "driver/ShowPath.h"
+#include "console/ShownText.h"
 
 namespace tintlab {
 
@@ -60,8 +60,8 @@ bool Refuse(SaveReport& report, const char* text) {
 }
 
 bool RefuseLink(SaveReport& report, const char* link) {
-    char shown[kShownPathSize];
-    ShowPath(link, shown, sizeof shown);
+    char shown[kShownTextSize];
+    ShowText(link, shown, sizeof shown);
     std::snprintf(report.reason, sizeof report.reason, kForeignLink, shown);
     return false;
 }

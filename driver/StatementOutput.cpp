@@ -4,8 +4,8 @@
 
 #include "console/Console.h"
 #include "console/Platform.h"
+#include "console/ShownText.h"
 #include "driver/SaveFile.h"
-#include "driver/ShowPath.h"
 #include "driver/Statement.h"
 
 namespace tintlab {
@@ -28,11 +28,11 @@ void SayLine(const char* text) {
 // Says what became of the save, in one line for each thing done or not
 // done. True when the file was written.
 bool ReportSave(const char* name, const SaveReport& report) {
-    char shownName[kShownPathSize];
-    char shownBackup[kShownPathSize];
-    ShowPath(name, shownName, sizeof shownName);
-    ShowPath(report.backup, shownBackup, sizeof shownBackup);
-    char line[2 * kShownPathSize + kSaveReasonSize + 64];
+    char shownName[kShownTextSize];
+    char shownBackup[kShownTextSize];
+    ShowText(name, shownName, sizeof shownName);
+    ShowText(report.backup, shownBackup, sizeof shownBackup);
+    char line[2 * kShownTextSize + kSaveReasonSize + 64];
     if (report.backupKept) {
         std::snprintf(line, sizeof line, "Kept the old content as \"%s\".", shownBackup);
         SayLine(line);

@@ -88,6 +88,12 @@ public:
     const termios& ModesBefore() const { return before_; }
     // Closes the terminal's master side, as a dropped ssh link does.
     void CloseMaster();
+    // Suspends or resumes the terminal's output, as Ctrl-S and Ctrl-Q or
+    // Scroll Lock do (tcflow on the program's side).
+    void SuspendOutput(bool suspend);
+    // The status flags of the open terminal that the program shares with
+    // whoever started it (O_NONBLOCK and the like).
+    int SharedStatusFlags() const;
 
 private:
     void Pump(int timeoutMs);
