@@ -31,9 +31,14 @@ struct CursorShape {
     friend bool operator==(const CursorShape&, const CursorShape&) = default;
 };
 
-// ReadLine's buffer: byte 0 the capacity, byte 1 the count taken, then the
-// text and a terminating zero byte. kReadLineBufferSize fits any capacity.
-inline constexpr int kReadLineBufferSize = 2 + 256;
+// ReadLine's buffer: byte 0 the capacity, byte 1 the count of bytes taken,
+// then the text and a terminating zero byte. The capacity counts characters:
+// at most capacity - 1 are taken. In a UTF-8 locale a character is the 1 to
+// 4 bytes of its UTF-8 form, and the text at most kReadLineMaxBytes long;
+// a buffer of kReadLineBufferSize fits any capacity (57 characters of 4
+// bytes are 228).
+inline constexpr int kReadLineMaxBytes = 255;
+inline constexpr int kReadLineBufferSize = 2 + kReadLineMaxBytes + 1;
 
 class Console {
 public:

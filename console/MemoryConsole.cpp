@@ -29,6 +29,8 @@ std::uint8_t MemoryConsole::NextKeyByte() {
     return key;
 }
 
+void MemoryConsole::Bell() { Note("Bell()"); }
+
 void MemoryConsole::InitConsole() {
     Note("InitConsole()");
     ModelConsole::InitConsole();

@@ -52,6 +52,8 @@ public:
 
 protected:
     std::uint8_t NextKeyByte() override;
+    // Noted as "Bell()".
+    void Bell() override;
 
 private:
     void Note(std::string entry) { log_.push_back(std::move(entry)); }

@@ -17,6 +17,7 @@
 #include "console/ColourMode.h"
 #include "console/ColourQuery.h"
 #include "console/Glyphs.h"
+#include "console/Locale.h"
 #include "console/ShownText.h"
 #include "console/TerminalSetup.h"
 #include "console/Terminfo.h"
@@ -57,21 +58,10 @@ const char* Env(const char* name) {
 
 // Whether the user's locale is UTF-8. The program itself keeps the "C"
 // locale, so that nothing else depends on the user's.
-bool LocaleIsUtf8() {
-    bool utf8 = false;
-    if (std::setlocale(LC_CTYPE, "") != nullptr) {
-        utf8 = IsUtf8Codeset(nl_langinfo(CODESET));
-    } else {
-        // The locale is not installed here; its name still says what the
-        // terminal speaks.
-        for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-            const char* value = Env(name);
-            if (*value == '\0') continue;
-            utf8 = std::strstr(value, "UTF-8") != nullptr || std::strstr(value, "utf8") != nullptr ||
-                   std::strstr(value, "utf-8") != nullptr || std::strstr(value, "UTF8") != nullptr;
-            break;
-        }
-    }
+bool UserLocaleIsUtf8() {
+    LocaleFacts facts{std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"), nullptr};
+    if (std::setlocale(LC_CTYPE, "") != nullptr) facts.codeset = nl_langinfo(CODESET);
+    const bool utf8 = LocaleIsUtf8(facts);
     std::setlocale(LC_CTYPE, "C");
     return utf8;
 }
@@ -124,13 +114,24 @@ void TerminalConsole::PrepareRenderer() {
     setup_.enterAcs = terminfo::String("smacs");
     setup_.exitAcs = terminfo::String("rmacs");
     const bool hasAcs = *setup_.acsc != '\0' && *setup_.enterAcs != '\0';
-    setup_.glyphs = LocaleIsUtf8() ? GlyphMode::Utf8 : hasAcs ? GlyphMode::Acs : GlyphMode::Ascii;
+    const bool utf8 = UserLocaleIsUtf8();
+    SetUtf8Input(utf8);
+    setup_.glyphs = utf8 ? GlyphMode::Utf8 : hasAcs ? GlyphMode::Acs : GlyphMode::Ascii;
     setup_.hideCursor = terminfo::String("civis");
     setup_.showCursor = terminfo::String("cnorm");
     setup_.plain = !outputIsTerminal_ || !terminfoFound_;
     renderer_.Setup(setup_);
     renderer_.StartPage();
+    FollowWindowWidth();
 }
+
+void TerminalConsole::FollowWindowWidth() {
+    int columns = 0;
+    int rows = 0;
+    if (outputIsTerminal_ && tty::WindowSize(kOutput, columns, rows)) renderer_.SetWidth(columns, out_);
+}
+
+void TerminalConsole::Bell() { out_.Append('\a'); }
 
 void TerminalConsole::InitConsole() { Prepare(); }
 
@@ -273,6 +274,7 @@ void TerminalConsole::EndFullScreen() {
     Model().GotoXY(1, 1);
     Model().SetAttribute(attribute);
     renderer_.StartPage();
+    FollowWindowWidth();
     Flush();
     UpdateRestoreBytes();
 }
@@ -453,6 +455,11 @@ void TerminalConsole::ReadInput() {
     const bool resumed = tty::TakeResumed(resumeError);
     if (resumeError != 0) GiveUp("cannot set the terminal to raw mode again after a stop", resumeError);
     const bool resized = tty::TakeResized();
+    // Outside the editor the text follows the terminal's wrap at its width.
+    if (resized && !fullScreen_) {
+        FollowWindowWidth();
+        if (!resumed) Flush();
+    }
     if (resumed || (resized && fullScreen_)) PaintAgain();
     if (ready == 0) {
         decoder_.Timeout();

@@ -41,6 +41,8 @@ public:
 
 protected:
     std::uint8_t NextKeyByte() override;
+    // BEL to the terminal.
+    void Bell() override;
 
 private:
     void Prepare();
@@ -49,6 +51,7 @@ private:
     void Send(std::string_view bytes);
     void Emit();
     void PaintAgain();
+    void FollowWindowWidth();
     void ShowSizeNotice(int columns, int rows);
     bool CanRunFullScreen();
     bool TakeKeyboard();

@@ -70,6 +70,8 @@ public:
     ShownCell Cell(int column, int row) const;
     bool AltScreen() const { return altScreen_; }
     bool CursorVisible() const { return cursorVisible_; }
+    // How often the program has rung the terminal's bell.
+    int Bells() const { return bells_; }
     void CursorPosition(int& column, int& row) const;
     const std::string& Output() const { return output_; }
     std::string Stderr();
@@ -111,6 +113,7 @@ private:
     VTermScreen* screen_ = nullptr;
     bool altScreen_ = false;
     bool cursorVisible_ = true;
+    int bells_ = 0;
     termios before_{};
 };
 
