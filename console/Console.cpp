@@ -32,6 +32,7 @@ void WriteFormatted(const char* format, ...) {
 std::uint8_t ReadKey() { return active->ReadKey(); }
 std::uint8_t ReadKeyEcho() { return active->ReadKeyEcho(); }
 void ReadLine(unsigned char* buffer) { active->ReadLine(buffer); }
+InputEvent ReadEvent() { return active->ReadEvent(); }
 void HideCursor() { active->HideCursor(); }
 CursorShape GetCursorShape() { return active->GetCursorShape(); }
 void SetCursorShape(CursorShape shape) { active->SetCursorShape(shape); }

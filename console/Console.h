@@ -25,6 +25,19 @@ inline constexpr std::uint8_t kScanF1 = 59;   // F1-F10: 59-68
 inline constexpr std::uint8_t kScanF11 = 133;
 inline constexpr std::uint8_t kScanF12 = 134;
 
+// What the editor's loop reads: a key-model byte as ReadKey gives it, or the
+// pointer. Of the pointer only a press of the first button on a cell and a
+// step of the wheel arrive; the console swallows everything else it reports.
+enum class InputKind : std::uint8_t { Key, Press, WheelUp, WheelDown };
+
+struct InputEvent {
+    InputKind kind = InputKind::Key;
+    std::uint8_t key = 0;  // Key: the byte
+    int column = 0;        // Press: the cell, 1-based, as the terminal counts
+    int row = 0;           // (a larger window has cells beyond 80x25)
+    friend bool operator==(const InputEvent&, const InputEvent&) = default;
+};
+
 struct CursorShape {
     std::uint8_t first = 0;
     std::uint8_t last = 0;
@@ -53,6 +66,9 @@ public:
     virtual std::uint8_t ReadKey() = 0;
     virtual std::uint8_t ReadKeyEcho() = 0;
     virtual void ReadLine(unsigned char* buffer) = 0;
+    // As ReadKey, or a pointer event where the terminal reports them; the
+    // other reads pass pointer events over.
+    virtual InputEvent ReadEvent() = 0;
     virtual void HideCursor() = 0;
     virtual CursorShape GetCursorShape() = 0;
     virtual void SetCursorShape(CursorShape shape) = 0;
@@ -85,6 +101,7 @@ void WriteFormatted(const char* format, ...) __attribute__((format(printf, 1, 2)
 std::uint8_t ReadKey();
 std::uint8_t ReadKeyEcho();
 void ReadLine(unsigned char* buffer);
+InputEvent ReadEvent();
 void HideCursor();
 CursorShape GetCursorShape();
 void SetCursorShape(CursorShape shape);

@@ -80,6 +80,7 @@ void KeyDecoder::Timeout() {
 }
 
 std::uint8_t KeyDecoder::Next() {
+    while (NextIsMouse()) NextMouse();
     if (queued_ == 0) return 0;
     const std::uint8_t byte = queue_[head_];
     head_ = (head_ + 1) % kQueueSize;
@@ -328,6 +329,7 @@ void KeyDecoder::Swallow() {
         }
     }
     swallowed_ = s;
+    if (deliverMouse_ && s.kind == SequenceKind::MouseSgr) QueueMouse(s);
 }
 
 // Decides the waiting bytes once no longer known sequence can match: the
@@ -370,8 +372,31 @@ void KeyDecoder::Emit(Key key) {
 
 void KeyDecoder::Push(std::uint8_t byte) {
     if (queued_ == kQueueSize) return;
-    queue_[(head_ + queued_) % kQueueSize] = byte;
+    const std::size_t at = (head_ + queued_) % kQueueSize;
+    queue_[at] = byte;
+    isMouse_[at] = false;
     ++queued_;
+}
+
+// A report that finds no room is dropped, as a key is.
+void KeyDecoder::QueueMouse(const ControlSequence& report) {
+    if (queued_ == kQueueSize || mouseQueued_ == kMouseQueueSize) return;
+    mouse_[(mouseHead_ + mouseQueued_) % kMouseQueueSize] = report;
+    ++mouseQueued_;
+    const std::size_t at = (head_ + queued_) % kQueueSize;
+    queue_[at] = 0;
+    isMouse_[at] = true;
+    ++queued_;
+}
+
+ControlSequence KeyDecoder::NextMouse() {
+    if (!NextIsMouse()) return {};
+    head_ = (head_ + 1) % kQueueSize;
+    --queued_;
+    const ControlSequence report = mouse_[mouseHead_];
+    mouseHead_ = (mouseHead_ + 1) % kMouseQueueSize;
+    --mouseQueued_;
+    return report;
 }
 
 void KeyDecoder::Reset() {

@@ -37,8 +37,8 @@
 
 namespace tintlab {
 
-// What a swallowed sequence was. Nothing acts on it yet; it is where mouse
-// clicks and the answers to queries can be taken from.
+// What a swallowed sequence was: where mouse clicks and the answers to
+// queries are taken from.
 enum class SequenceKind : std::uint8_t {
     Other,             // an unknown or modified key, Alt and a key, any other sequence
     MouseX10,          // ESC [ M b c r: parameters button, column, row (the bytes less 32)
@@ -91,9 +91,19 @@ public:
     // The key wait ran out: decides what the waiting bytes are.
     void Timeout();
 
+    // A key byte, or a delivered mouse report, waits.
     bool HasKey() const { return queued_ > 0; }
-    // The next key-model byte; only when HasKey().
+    // The next key-model byte; only when HasKey(). Mouse reports in front
+    // of it are dropped.
     std::uint8_t Next();
+
+    // Mouse reports of the SGR form are swallowed as any other sequence
+    // unless asked for: then each one is queued in order with the keys, and
+    // NextIsMouse says when one is next (NextMouse takes it). The X10 form,
+    // which cannot tell a column beyond 223, is always swallowed.
+    void DeliverMouse(bool deliver) { deliverMouse_ = deliver; }
+    bool NextIsMouse() const { return queued_ > 0 && isMouse_[head_]; }
+    ControlSequence NextMouse();
 
     // The last sequence that was swallowed, as far as it was understood.
     const ControlSequence& LastSwallowed() const { return swallowed_; }
@@ -125,6 +135,7 @@ private:
     void Resolve(bool timedOut);
     void Emit(Key key);
     void Push(std::uint8_t byte);
+    void QueueMouse(const ControlSequence& report);
     void Reset();
 
     std::array<Binding, kMaxBindings> bindings_{};
@@ -147,6 +158,15 @@ private:
     std::array<std::uint8_t, kQueueSize> queue_{};
     std::size_t head_ = 0;
     std::size_t queued_ = 0;
+
+    // Delivered mouse reports: a mark in the key queue for each, in order,
+    // and the reports themselves here.
+    static constexpr std::size_t kMouseQueueSize = 16;
+    bool deliverMouse_ = false;
+    std::array<bool, kQueueSize> isMouse_{};
+    std::array<ControlSequence, kMouseQueueSize> mouse_{};
+    std::size_t mouseHead_ = 0;
+    std::size_t mouseQueued_ = 0;
 };
 
 }  // namespace tintlab

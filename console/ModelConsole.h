@@ -31,6 +31,7 @@ public:
     std::uint8_t ReadKey() override;
     std::uint8_t ReadKeyEcho() override;
     void ReadLine(unsigned char* buffer) override;
+    InputEvent ReadEvent() override { return NextEvent(); }
     void HideCursor() override { cursorVisible_ = false; }
     CursorShape GetCursorShape() override { return shape_; }
     void SetCursorShape(CursorShape shape) override;
@@ -43,10 +44,14 @@ public:
 
 protected:
     // The next byte of the key model: one byte a key, 0 and the scan code for
-    // an extended key. Blocks until a key is there.
+    // an extended key. Blocks until a key is there; pointer events that come
+    // first are passed over.
     virtual std::uint8_t NextKeyByte() = 0;
     // Rings the bell: ReadLine refuses a character because the line is full.
     virtual void Bell() {}
+    // The next key-model byte or pointer event; where no pointer is
+    // reported, the next key byte.
+    virtual InputEvent NextEvent() { return {InputKind::Key, NextKeyByte()}; }
     Screen& Model() { return screen_; }
 
 private:

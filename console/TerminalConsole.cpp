@@ -18,6 +18,7 @@
 #include "console/ColourQuery.h"
 #include "console/Glyphs.h"
 #include "console/Locale.h"
+#include "console/MouseReport.h"
 #include "console/ShownText.h"
 #include "console/TerminalSetup.h"
 #include "console/Terminfo.h"
@@ -29,6 +30,11 @@ namespace {
 
 constexpr int kInput = STDIN_FILENO;
 constexpr int kOutput = STDOUT_FILENO;
+
+// Mouse buttons reported (1000) in the SGR form ESC [ < b ; x ; y M/m (1006),
+// only while the editor runs; off in the opposite order.
+constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1006h";
+constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1000l";
 
 // terminfo's key strings and the PC scan codes they stand for.
 struct KeyName {
@@ -208,6 +214,12 @@ bool TerminalConsole::BeginFullScreen() {
     out_.Append(terminfo::String("smcup"));
     // Terminals that draw lines through a second character set get it ready.
     if (setup_.glyphs == GlyphMode::Acs) out_.Append(terminfo::String("enacs"));
+    // Only where the restore bytes can switch it off again.
+    if (keyboardTaken_ && ReportsMouseButtons(std::getenv("TERM"), terminfo::String("kmous"))) {
+        out_.Append(kMouseOn);
+        mouseOn_ = true;
+        decoder_.DeliverMouse(true);
+    }
     Send("\x1b[0m\x1b[H\x1b[2J");
     UpdateRestoreBytes();
     AskForDirectColour();
@@ -263,6 +275,7 @@ void TerminalConsole::AskForDirectColour() {
 void TerminalConsole::EndFullScreen() {
     if (!fullScreen_) return;
     Flush();
+    SwitchMouseOff();
     out_.Append("\x1b[0m");
     out_.Append(LeaveFullScreenBytes());
     fullScreen_ = false;
@@ -284,6 +297,7 @@ bool TerminalConsole::Finish() {
     finished_ = true;
     Flush();
     if (fullScreen_) {
+        SwitchMouseOff();
         out_.Append("\x1b[0m");
         out_.Append(LeaveFullScreenBytes());
         fullScreen_ = false;
@@ -340,6 +354,7 @@ const char* TerminalConsole::LeaveFullScreenBytes() const {
 void TerminalConsole::UpdateRestoreBytes() {
     if (!keyboardTaken_) return;
     SmallText restore;
+    if (mouseOn_) restore.Add(kMouseOff);
     restore.Add("\x1b[0m");
     restore.Add(setup_.exitAcs);
     restore.Add(setup_.showCursor);
@@ -354,8 +369,17 @@ void TerminalConsole::UpdateRestoreBytes() {
         resume.Add(terminfo::String("smcup"));
         if (setup_.glyphs == GlyphMode::Acs) resume.Add(terminfo::String("enacs"));
         if (!CursorVisible()) resume.Add(setup_.hideCursor);
+        if (mouseOn_) resume.Add(kMouseOn);
     }
     tty::SetResumeBytes(resume.View());
+}
+
+void TerminalConsole::SwitchMouseOff() {
+    if (!mouseOn_) return;
+    out_.Append(kMouseOff);
+    mouseOn_ = false;
+    // Reports still on their way are swallowed.
+    decoder_.DeliverMouse(false);
 }
 
 bool TerminalConsole::TakeKeyboard() {
@@ -429,16 +453,37 @@ void TerminalConsole::ShowSizeNotice(int columns, int rows) {
     Emit();
 }
 
-std::uint8_t TerminalConsole::NextKeyByte() {
+std::uint8_t TerminalConsole::NextKeyByte() { return NextInput(false).key; }
+
+InputEvent TerminalConsole::NextEvent() { return NextInput(true); }
+
+// The next key byte or, where pointer events are wanted, the next such event.
+InputEvent TerminalConsole::NextInput(bool pointer) {
     Prepare();
-    if (decoder_.HasKey()) return decoder_.Next();
+    InputEvent event;
+    if (TakeQueued(pointer, event)) return event;
     if (!TakeKeyboard()) {
         Finish();
         std::exit(1);
     }
     Flush();
-    while (!decoder_.HasKey()) ReadInput();
-    return decoder_.Next();
+    while (!TakeQueued(pointer, event)) ReadInput();
+    return event;
+}
+
+// Mouse reports that nobody acts on are dropped here: those for the reads
+// of keys and lines, and those that come while the size notice covers the
+// picture.
+bool TerminalConsole::TakeQueued(bool pointer, InputEvent& event) {
+    while (decoder_.HasKey()) {
+        if (!decoder_.NextIsMouse()) {
+            event = {InputKind::Key, decoder_.Next()};
+            return true;
+        }
+        const ControlSequence report = decoder_.NextMouse();
+        if (pointer && !tooSmall_ && ReadSgrMouse(report, event)) return true;
+    }
+    return false;
 }
 
 void TerminalConsole::ReadInput() {

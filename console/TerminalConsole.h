@@ -41,6 +41,7 @@ public:
 
 protected:
     std::uint8_t NextKeyByte() override;
+    InputEvent NextEvent() override;
     // BEL to the terminal.
     void Bell() override;
 
@@ -61,6 +62,9 @@ private:
     const char* LeaveFullScreenBytes() const;
     void ReadInput();
     void UpdateRestoreBytes();
+    void SwitchMouseOff();
+    InputEvent NextInput(bool pointer);
+    bool TakeQueued(bool pointer, InputEvent& event);
     void ApplyCursorShape();
     void AskForDirectColour();
 
@@ -76,6 +80,7 @@ private:
     bool tooSmall_ = false;
     bool keyboardTaken_ = false;
     bool shapeChanged_ = false;
+    bool mouseOn_ = false;  // the terminal reports mouse buttons
     bool finished_ = false;
     int writeError_ = 0;  // the first write that failed
     bool writeErrorTold_ = false;

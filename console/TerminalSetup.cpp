@@ -7,6 +7,23 @@
 
 namespace tintlab {
 
+namespace {
+
+// TERM of a family: its name alone, or followed by '-' or '.' and a variant
+// (xterm-256color, screen.xterm-256color).
+bool OfFamily(const char* term, const char* family) {
+    const std::size_t n = std::strlen(family);
+    return std::strncmp(term, family, n) == 0 && (term[n] == '\0' || term[n] == '-' || term[n] == '.');
+}
+
+// Terminals that report mouse buttons in the SGR form, or pass them on.
+constexpr const char* kMouseFamilies[] = {
+    "xterm", "screen", "tmux", "rxvt", "putty", "mintty", "alacritty", "kitty",
+    "foot", "st", "wezterm", "konsole", "gnome", "vte", "iterm2", "mlterm",
+};
+
+}  // namespace
+
 int KeyWaitMilliseconds(const char* escdelay) {
     constexpr int kDefault = 50;
     constexpr int kLongest = 10000;
@@ -68,6 +85,15 @@ int WrapWords(std::string_view text, int width, TextLine* lines, int capacity) {
         at = lineEnd;
     }
     return count;
+}
+
+bool ReportsMouseButtons(const char* term, const char* kmous) {
+    if (term == nullptr || *term == '\0' || OfFamily(term, "linux")) return false;
+    if (kmous != nullptr && (std::strcmp(kmous, "\x1b[<") == 0 || std::strcmp(kmous, "\x1b[M") == 0)) return true;
+    for (const char* family : kMouseFamilies) {
+        if (OfFamily(term, family)) return true;
+    }
+    return false;
 }
 
 }  // namespace tintlab

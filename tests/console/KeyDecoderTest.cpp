@@ -252,5 +252,54 @@ TEST(KeyDecoder, KeysThatFindNoRoomAreDroppedWhole) {
     EXPECT_EQ(Decode(decoder, {"\x1b[B"}), (std::vector<int>{kE, 80}));
 }
 
+// Asked for, SGR mouse reports come in order with the keys: a key read
+// passes over them, and without the request they are swallowed as before.
+TEST(KeyDecoder, MouseReportsAreDeliveredInOrderWithTheKeysWhenAskedFor) {
+    const std::string_view input = "a\x1b[<0;3;4Mb\x1b[<64;10;200m\x1b[M !!c\x1b[<0;1;1Md"sv;
+    auto feed = [&](KeyDecoder& decoder) {
+        for (char c : input) decoder.Feed(static_cast<std::uint8_t>(c));
+    };
+    KeyDecoder decoder;
+    decoder.DeliverMouse(true);
+    feed(decoder);
+    std::string got;
+    while (decoder.HasKey()) {
+        if (!decoder.NextIsMouse()) {
+            got += static_cast<char>(decoder.Next());
+            continue;
+        }
+        const ControlSequence report = decoder.NextMouse();
+        EXPECT_EQ(report.kind, SequenceKind::MouseSgr);
+        got += "<" + std::to_string(report.parameters[0]) + "," + std::to_string(report.parameters[1]) + "," +
+               std::to_string(report.parameters[2]) + report.final + ">";
+    }
+    EXPECT_EQ(got, "a<0,3,4M>b<64,10,200m>c<0,1,1M>d") << "the X10 form is never delivered";
+
+    // A key read drops the reports in front of the key.
+    decoder.DeliverMouse(true);
+    feed(decoder);
+    EXPECT_EQ(Take(decoder), (std::vector<int>{'a', 'b', 'c', 'd'}));
+    KeyDecoder plain;
+    feed(plain);
+    EXPECT_FALSE(plain.NextIsMouse());
+    EXPECT_EQ(Take(plain), (std::vector<int>{'a', 'b', 'c', 'd'}));
+
+    // Reports beyond the room held are dropped; the keys after them come.
+    KeyDecoder full;
+    full.DeliverMouse(true);
+    for (int i = 0; i < 40; ++i) {
+        for (char c : "\x1b[<0;1;1M"sv) full.Feed(static_cast<std::uint8_t>(c));
+    }
+    full.Feed('x');
+    int reports = 0;
+    while (full.NextIsMouse()) {
+        full.NextMouse();
+        ++reports;
+    }
+    EXPECT_GE(reports, 1);
+    EXPECT_LT(reports, 40);
+    EXPECT_EQ(Take(full), std::vector<int>{'x'});
+}
+
 }  // namespace
 }  // namespace tintlab

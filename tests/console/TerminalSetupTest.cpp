@@ -88,5 +88,44 @@ TEST(TerminalSetup, WrapWordsBreaksBetweenWords) {
     EXPECT_EQ(WrapWords(notice, 10, two, 2), 2) << "no more lines than there is room for";
 }
 
+TEST(TerminalSetup, MouseButtonsWhereTerminfoOrTermSaysSoButNotOnTheLinuxConsole) {
+    struct Case {
+        const char* term;
+        const char* kmous;
+        bool reports;
+    };
+    const Case cases[] = {
+        // As the terminfo entries have it.
+        {"xterm-256color", "\x1b[<", true},
+        {"xterm", "\x1b[<", true},
+        {"screen-256color", "\x1b[M", true},
+        {"tmux-256color", "\x1b[M", true},
+        {"rxvt-unicode", "\x1b[M", true},
+        {"putty", "\x1b[<", true},
+        {"konsole", "\x1b[<", true},
+        {"linux", "\x1b[M", false},
+        {"linux-16color", "\x1b[M", false},
+        {"vt220", "", false},
+        {"ansi", "", false},
+        // An entry without kmous: the family decides.
+        {"xterm-kitty", "", true},
+        {"screen.xterm-256color", "", true},
+        {"tmux", nullptr, true},
+        {"foot", "", true},
+        {"st", "", true},
+        {"xtermish", "", false},
+        {"stterm", "", false},
+        {"vt100", nullptr, false},
+        // kmous of another kind, and no TERM at all.
+        {"weird", "\x1b[<0", false},
+        {"weird", "\x1b[<", true},
+        {"", "\x1b[<", false},
+        {nullptr, "\x1b[<", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReportsMouseButtons(c.term, c.kmous), c.reports) << (c.term ? c.term : "(unset)");
+    }
+}
+
 }  // namespace
 }  // namespace tintlab

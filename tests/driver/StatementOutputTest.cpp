@@ -259,6 +259,27 @@ TEST_F(StatementOutput, NameOf57CharactersIsTakenWholeAndA58thIsNot) {
     EXPECT_EQ(Row(console, 9), "Wrote \"" + name + "\".");
 }
 
+// The pointer is no key: presses and wheel steps that reach the question or
+// the prompt (a report sent just as the editor ended) are passed over.
+TEST_F(StatementOutput, PointerEventsAtTheQuestionAndThePromptAreNoKeys) {
+    MemoryConsole console(kPlatform);
+    UseConsole(console);
+    console.Click(1, 4);
+    console.Wheel(InputKind::WheelDown);
+    console.Type("y");
+    console.Click(30, 7);
+    console.Type("ab");
+    console.Wheel(InputKind::WheelUp);
+    console.Click(1, 25);
+    console.Type("\r");
+    EXPECT_EQ(ShowStatement(kBuiltInColours, 7), 0);
+    EXPECT_EQ(console.KeysLeft(), 0u);
+    EXPECT_FALSE(console.Starved());
+    EXPECT_EQ(Row(console, 4), std::string(kQuestion) + "y");
+    EXPECT_EQ(Row(console, 7), std::string(kPrompt) + "ab");
+    EXPECT_EQ(Entries(dir_), std::vector<std::string>{"ab"});
+}
+
 struct FailCase {
     const char* name;
     const char* typed;

@@ -83,9 +83,11 @@ class InputE2E : public ::testing::TestWithParam<Program> {};
 
 // Terminal input that is no key: mouse reports (the X10 one's bytes would
 // be Up, Down and Page Down, and the 'Q's of the long string Page Down),
-// the terminal's answers and the strings OSC, DCS, APC, PM and SOS.
+// the terminal's answers and the strings OSC, DCS, APC, PM and SOS. The SGR
+// click lands on the border, which in the editor selects the work area that
+// is current already.
 std::string NonKeyInput() {
-    return std::string("\x1b[MHPQ\x1b[M#!!") + "\x1b[<0;12;5M\x1b[<0;12;5m" + "\x1b[12;40R" +
+    return std::string("\x1b[MHPQ\x1b[M#!!") + "\x1b[<0;1;1M\x1b[<0;1;1m" + "\x1b[12;40R" +
            "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c\x1b[>41;354;0c" + "\x1b[?2004;2$y\x1b[4;1$y" +
            "\x1b[I\x1b[O\x1b[200~\x1b[201~" + "\x1b]11;rgb:0000/0000/0000\a\x1b]10;rgb:ffff/ffff/ffff\x1b\\" +
            "\x1bP1$r0;1m\x1b\\\x1b_Gi=1;OK\x1b\\\x1b^privacy message\x1b\\\x1bXstring\x1b\\" + "\x1b]52;c;" +

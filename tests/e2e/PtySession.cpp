@@ -46,6 +46,7 @@ int PtySession::OnTermProp(int prop, void* value, void* user) {
     const auto* v = static_cast<VTermValue*>(value);
     if (prop == VTERM_PROP_ALTSCREEN) self->altScreen_ = v->boolean != 0;
     if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible_ = v->boolean != 0;
+    if (prop == VTERM_PROP_MOUSE) self->mouseMode_ = v->number;
     return 1;
 }
 
@@ -168,6 +169,17 @@ void PtySession::Press(EmulatorKey key) {
     char bytes[64];
     const std::size_t n = vterm_output_read(vt_, bytes, sizeof bytes);
     Send(std::string_view(bytes, n));
+}
+
+void PtySession::Click(int column, int row, int button) {
+    vterm_mouse_move(vt_, row - 1, column - 1, VTERM_MOD_NONE);
+    vterm_mouse_button(vt_, button, true, VTERM_MOD_NONE);
+    if (button < 4) vterm_mouse_button(vt_, button, false, VTERM_MOD_NONE);
+    char bytes[64];
+    const std::size_t n = vterm_output_read(vt_, bytes, sizeof bytes);
+    // libvterm reports in the X10 form even where no mouse mode is set; a
+    // terminal sends nothing then.
+    if (mouseMode_ != 0) Send(std::string_view(bytes, n));
 }
 
 void PtySession::Pump(int timeoutMs) {

@@ -57,6 +57,13 @@ public:
     void Send(std::string_view bytes);
     // A key as the emulator encodes it (in the cursor mode the program set).
     void Press(EmulatorKey key);
+    // The mouse as the emulator reports it, in the mode and form that the
+    // program set, and not at all where it set none: the pointer moved to a
+    // cell, then a button (1 the first, 4 and 5 the wheel up and down)
+    // pressed and, but for the wheel, released.
+    void Click(int column, int row, int button = 1);
+    // Whether the emulator reports mouse buttons (the program asked it to).
+    bool MouseReported() const { return mouseMode_ != 0; }
 
     // Reads the program's output until the predicate holds or the time runs out.
     bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
@@ -114,6 +121,7 @@ private:
     bool altScreen_ = false;
     bool cursorVisible_ = true;
     int bells_ = 0;
+    int mouseMode_ = 0;
     termios before_{};
 };
 
