@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing TintLab need, where
 # they are missing. Safe to run again.
+#   bash scripts/deps.sh           the Unix build and its tests
+#   bash scripts/deps.sh windows   also the Windows cross build and Wine
 set -euo pipefail
 
 packages=(
@@ -9,6 +11,12 @@ packages=(
   libgtest-dev libvterm-dev libbenchmark-dev
   clang libclang-rt-14-dev
 )
+# The Windows console programs: MinGW-w64 (POSIX threads model), the
+# GoogleTest sources to build for it, and Wine to run them.
+windows_packages=(
+  g++-mingw-w64-x86-64-posix googletest wine wine64
+)
+[ "${1:-}" = "windows" ] && packages+=("${windows_packages[@]}")
 
 missing=()
 for p in "${packages[@]}"; do
