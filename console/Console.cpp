@@ -38,5 +38,7 @@ void SetCursorShape(CursorShape shape) { active->SetCursorShape(shape); }
 void ShowNormalCursor() { active->ShowNormalCursor(); }
 bool BeginFullScreen() { return active->BeginFullScreen(); }
 void EndFullScreen() { active->EndFullScreen(); }
+bool CheckFullScreen() { return active->CheckFullScreen(); }
+int OutputError() { return active->OutputError(); }
 
 }  // namespace tintlab

@@ -31,9 +31,14 @@ struct CursorShape {
     friend bool operator==(const CursorShape&, const CursorShape&) = default;
 };
 
-// ReadLine's buffer: byte 0 the capacity, byte 1 the count taken, then the
-// text and a terminating zero byte. kReadLineBufferSize fits any capacity.
-inline constexpr int kReadLineBufferSize = 2 + 256;
+// ReadLine's buffer: byte 0 the capacity, byte 1 the count of bytes taken,
+// then the text and a terminating zero byte. The capacity counts characters:
+// at most capacity - 1 are taken. In a UTF-8 locale a character is the 1 to
+// 4 bytes of its UTF-8 form, and the text at most kReadLineMaxBytes long;
+// a buffer of kReadLineBufferSize fits any capacity (57 characters of 4
+// bytes are 228).
+inline constexpr int kReadLineMaxBytes = 255;
+inline constexpr int kReadLineBufferSize = 2 + kReadLineMaxBytes + 1;
 
 class Console {
 public:
@@ -57,6 +62,13 @@ public:
     // false, after one line on stderr, where no full screen can be had.
     virtual bool BeginFullScreen() = 0;
     virtual void EndFullScreen() = 0;
+
+    // Whether BeginFullScreen can succeed here, asked before anything slow
+    // is done; false after one line on stderr that says why.
+    virtual bool CheckFullScreen() { return true; }
+    // Sends what has been written so far; 0 where all output reached its
+    // place, else the error of the first write that failed (ENOSPC, EBADF...).
+    virtual int OutputError() { return 0; }
 };
 
 void UseConsole(Console& console);
@@ -79,5 +91,7 @@ void SetCursorShape(CursorShape shape);
 void ShowNormalCursor();
 bool BeginFullScreen();
 void EndFullScreen();
+bool CheckFullScreen();
+int OutputError();
 
 }  // namespace tintlab

@@ -29,6 +29,8 @@ std::uint8_t MemoryConsole::NextKeyByte() {
     return key;
 }
 
+void MemoryConsole::Bell() { Note("Bell()"); }
+
 void MemoryConsole::InitConsole() {
     Note("InitConsole()");
     ModelConsole::InitConsole();
@@ -88,6 +90,14 @@ bool MemoryConsole::BeginFullScreen() {
 void MemoryConsole::EndFullScreen() {
     Note("EndFullScreen()");
     ModelConsole::EndFullScreen();
+}
+bool MemoryConsole::CheckFullScreen() {
+    Note("CheckFullScreen()");
+    return ModelConsole::CheckFullScreen();
+}
+int MemoryConsole::OutputError() {
+    Note("OutputError()");
+    return outputError_;
 }
 
 }  // namespace tintlab

@@ -44,9 +44,16 @@ public:
     void ShowNormalCursor() override;
     bool BeginFullScreen() override;
     void EndFullScreen() override;
+    bool CheckFullScreen() override;
+    int OutputError() override;
+
+    // What OutputError reports: a write that failed with this error.
+    void FailOutput(int error) { outputError_ = error; }
 
 protected:
     std::uint8_t NextKeyByte() override;
+    // Noted as "Bell()".
+    void Bell() override;
 
 private:
     void Note(std::string entry) { log_.push_back(std::move(entry)); }
@@ -54,6 +61,7 @@ private:
     std::deque<std::uint8_t> keys_;
     std::vector<std::string> log_;
     bool starved_ = false;
+    int outputError_ = 0;
 };
 
 }  // namespace tintlab

@@ -16,6 +16,9 @@ public:
     explicit ModelConsole(const PlatformProfile& profile) : screen_(profile) {}
 
     const Screen& View() const { return screen_; }
+    // Whether the keys come in UTF-8 (the user's locale): ReadLine then
+    // takes the bytes of one character together.
+    void SetUtf8Input(bool utf8) { utf8Input_ = utf8; }
     bool CursorVisible() const { return cursorVisible_; }
     CursorShape Shape() const { return shape_; }
 
@@ -42,11 +45,14 @@ protected:
     // The next byte of the key model: one byte a key, 0 and the scan code for
     // an extended key. Blocks until a key is there.
     virtual std::uint8_t NextKeyByte() = 0;
+    // Rings the bell: ReadLine refuses a character because the line is full.
+    virtual void Bell() {}
     Screen& Model() { return screen_; }
 
 private:
     Screen screen_;
     bool cursorVisible_ = true;
+    bool utf8Input_ = false;
     CursorShape shape_ = kNormalCursor;
 };
 

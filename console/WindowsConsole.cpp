@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -360,8 +361,8 @@ void WindowsConsole::EndFullScreen() {
     StartPage();
 }
 
-void WindowsConsole::Finish() {
-    if (finished_ || !prepared_) return;
+bool WindowsConsole::Finish() {
+    if (finished_ || !prepared_) return outputError_ == 0;
     finished_ = true;
     Flush();
     if (fullScreen_) {
@@ -377,6 +378,7 @@ void WindowsConsole::Finish() {
     }
     RestoreConsole();
     SetConsoleCtrlHandler(OnControlEvent, FALSE);
+    return outputError_ == 0;
 }
 
 void WindowsConsole::Flush() {
@@ -388,6 +390,7 @@ void WindowsConsole::Flush() {
             DWORD written = 0;
             if (!WriteFile(output_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
                 written == 0) {
+                if (outputError_ == 0) outputError_ = GetLastError() == ERROR_DISK_FULL ? ENOSPC : EIO;
                 break;
             }
             bytes.remove_prefix(written);

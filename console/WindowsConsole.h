@@ -48,8 +48,11 @@ public:
     void EndFullScreen() override;
 
     // Shows what is left to show and gives the console back as it was; the
-    // destructor does it too.
-    void Finish();
+    // destructor does it too. False when output was lost.
+    bool Finish();
+    // The first failed write of text that goes to a file or pipe (errno
+    // style), 0 when none failed.
+    int OutputError() override { return outputError_; }
 
 protected:
     std::uint8_t NextKeyByte() override;
@@ -83,6 +86,7 @@ private:
     Handle editor_ = nullptr;  // the editor's screen buffer
     bool prepared_ = false;
     bool finished_ = false;
+    int outputError_ = 0;
     bool inputIsConsole_ = false;
     bool outputIsConsole_ = false;
     bool fullScreen_ = false;

@@ -36,7 +36,7 @@ KeyBytes One(std::uint8_t byte) {
 }
 
 KeyBytes Character(char16_t character) {
-    const int byte = UnicodeToCp437(character);
+    const int byte = TypedCharacterToCp437(character);
     return byte > 0 ? One(static_cast<std::uint8_t>(byte)) : KeyBytes{};
 }
 
@@ -67,17 +67,10 @@ KeyBytes TranslateKey(const ConsoleKeyEvent& key) {
     return key.character != 0 ? Character(key.character) : KeyBytes{};
 }
 
-int UnicodeToCp437(char32_t character) {
-    if (character < 0x80) return static_cast<int>(character);
-    for (int byte = 0x80; byte <= 0xFF; ++byte) {
-        if (Cp437ToUnicode(static_cast<std::uint8_t>(byte)) == character) return byte;
-    }
-    // The graphic glyphs of the control bytes (☺, ♥, ...) and the house.
-    for (int byte = 0x01; byte < 0x20; ++byte) {
-        if (Cp437ToUnicode(static_cast<std::uint8_t>(byte)) == character) return byte;
-    }
-    if (Cp437ToUnicode(0x7F) == character) return 0x7F;
-    return -1;
+int TypedCharacterToCp437(char32_t character) {
+    if (character < 0x20) return static_cast<int>(character);
+    const std::uint8_t byte = UnicodeToCp437(character);
+    return byte != 0 ? byte : -1;
 }
 
 int CursorPercent(CursorShape shape) {

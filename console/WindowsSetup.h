@@ -43,9 +43,10 @@ struct KeyBytes {
 // the release of Alt; the digits themselves give nothing.
 KeyBytes TranslateKey(const ConsoleKeyEvent& key);
 
-// The code page 437 byte that shows a character (controls as themselves),
-// or -1 where code page 437 has none.
-int UnicodeToCp437(char32_t character);
+// The code page 437 byte of a typed character: control characters (Enter,
+// Ctrl-C) are themselves, others the byte whose glyph they are; -1 where
+// code page 437 has none.
+int TypedCharacterToCp437(char32_t character);
 
 // The console's cursor size in per cent of the cell for a shape in scan
 // lines (an 8-line cell, or a 16-line one where a line beyond 7 is named),

@@ -7,6 +7,7 @@ int main(int argc, char** argv) {
     tintlab::SystemConsole console(tintlab::kPlatform);
     tintlab::UseConsole(console);
     const int status = tintlab::RunTintLab(argc, argv);
-    console.Finish();
+    // Output that was lost, or modes that could not be put back, fail the run.
+    if (!console.Finish() && status == 0) return 1;
     return status;
 }

@@ -2,7 +2,9 @@
 // whole content is written into a temporary file beside the target and
 // flushed to the disk, then put in place with ReplaceFileW (which keeps the
 // target's attributes and security) or MoveFileExW (replace, write through),
-// so the name holds either the old content or all of the new.
+// so the name holds either the old content or all of the new. A file that
+// holds anything but what TintLab writes is first copied to NAME.bak, the
+// same way.
 #include "driver/SaveFile.h"
 
 #include <windows.h>
@@ -22,12 +24,9 @@ namespace {
 // file behind a link.
 constexpr std::size_t kPathCapacity = MAX_PATH * 4;
 
-void SetReason(char* reason, std::size_t reasonSize, const char* text) {
-    if (reasonSize == 0) return;
-    std::snprintf(reason, reasonSize, "%s", text);
-}
+void SetReason(SaveReport& report, const char* text) { std::snprintf(report.reason, sizeof report.reason, "%s", text); }
 
-bool Fail(char* reason, std::size_t reasonSize, DWORD error) {
+bool Fail(SaveReport& report, DWORD error) {
     const char* text = nullptr;
     switch (error) {
     case ERROR_ACCESS_DENIED:
@@ -61,11 +60,26 @@ bool Fail(char* reason, std::size_t reasonSize, DWORD error) {
         break;
     }
     if (text != nullptr) {
-        SetReason(reason, reasonSize, text);
-    } else if (reasonSize > 0) {
-        std::snprintf(reason, reasonSize, "Windows error %lu", static_cast<unsigned long>(error));
+        SetReason(report, text);
+    } else {
+        std::snprintf(report.reason, sizeof report.reason, "Windows error %lu", static_cast<unsigned long>(error));
     }
     return false;
+}
+
+bool BackupFailed(SaveReport& report, DWORD error) {
+    report.backupFailed = true;
+    return Fail(report, error);
+}
+
+// A path as messages show it: code page 437, as the console shows names.
+void NarrowName(const wchar_t* path, char* name, std::size_t capacity) {
+    std::size_t i = 0;
+    for (; path[i] != L'\0' && i + 1 < capacity; ++i) {
+        const std::uint8_t byte = UnicodeToCp437(static_cast<char32_t>(path[i]));
+        name[i] = static_cast<char>(byte != 0 ? byte : '?');
+    }
+    name[i] = '\0';
 }
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
@@ -143,8 +157,8 @@ bool WriteAll(HANDLE file, const char* text, DWORD& error) {
     return true;
 }
 
-// The content into a new temporary file in the target's directory, flushed.
-bool WriteTemporary(const wchar_t* target, const char* statement, wchar_t* temp, DWORD& error) {
+// A new, empty temporary file in the target's directory.
+bool MakeTemporary(const wchar_t* target, wchar_t* temp, DWORD& error) {
     wchar_t directory[kPathCapacity];
     const std::size_t baseStart = BaseStart(target);
     if (baseStart == 0) {
@@ -157,6 +171,12 @@ bool WriteTemporary(const wchar_t* target, const char* statement, wchar_t* temp,
         error = GetLastError();
         return false;
     }
+    return true;
+}
+
+// The content into a new temporary file in the target's directory, flushed.
+bool WriteTemporary(const wchar_t* target, const char* statement, wchar_t* temp, DWORD& error) {
+    if (!MakeTemporary(target, temp, error)) return false;
     HANDLE file = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         error = GetLastError();
@@ -177,30 +197,70 @@ bool WriteTemporary(const wchar_t* target, const char* statement, wchar_t* temp,
     return ok;
 }
 
+// Whether the file holds something other than what TintLab writes (and so
+// is worth a copy): more than a TintLab file can be, or not its lines.
+bool HoldsForeignContent(const wchar_t* target, bool& foreign, DWORD& error) {
+    HANDLE file = CreateFileW(target, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = GetLastError();
+        return false;
+    }
+    char start[kLongestTintLabFile + 1];
+    DWORD got = 0;
+    const bool read = ReadFile(file, start, sizeof start, &got, nullptr) != 0;
+    if (!read) error = GetLastError();
+    CloseHandle(file);
+    if (!read) return false;
+    foreign = got > 0 && !IsTintLabFile(start, got);
+    return true;
+}
+
+// Copies the file's old content to NAME.bak beside it, through a temporary
+// file moved over that name, so that an older copy is replaced whole.
+bool KeepBackup(const wchar_t* target, SaveReport& report) {
+    wchar_t backup[kPathCapacity];
+    if (std::wcslen(target) + 5 > kPathCapacity) return BackupFailed(report, ERROR_FILENAME_EXCED_RANGE);
+    std::wcscpy(backup, target);
+    std::wcscat(backup, L".bak");
+    NarrowName(backup, report.backup, sizeof report.backup);
+    wchar_t temp[kPathCapacity];
+    DWORD error = 0;
+    if (!MakeTemporary(target, temp, error)) return BackupFailed(report, error);
+    if (!CopyFileW(target, temp, FALSE) ||
+        !MoveFileExW(temp, backup, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        error = GetLastError();
+        DeleteFileW(temp);
+        return BackupFailed(report, error);
+    }
+    report.backupKept = true;
+    return true;
+}
+
 }  // namespace
 
-bool SaveStatementFile(const char* name, const char* statement, char* reason, std::size_t reasonSize) {
+bool SaveStatementFile(const char* name, const char* statement, SaveReport& report) {
     if (name == nullptr || name[0] == '\0') {
-        SetReason(reason, reasonSize, "No file name given");
+        SetReason(report, "No file name given");
         return false;
     }
     wchar_t path[kPathCapacity];
-    if (!WidenName(name, path, kPathCapacity)) return Fail(reason, reasonSize, ERROR_FILENAME_EXCED_RANGE);
+    if (!WidenName(name, path, kPathCapacity)) return Fail(report, ERROR_FILENAME_EXCED_RANGE);
     if (IsDeviceName(path)) {
-        SetReason(reason, reasonSize, "Not a regular file (a device name)");
+        SetReason(report, "Not a regular file (a device name)");
         return false;
     }
     const std::size_t length = std::wcslen(path);
     const DWORD attributes = GetFileAttributesW(path);
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-    if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND) return Fail(reason, reasonSize, GetLastError());
+    if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND) return Fail(report, GetLastError());
     // A name such as "dir\" that does not exist names no file either.
     if ((exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) || IsSeparator(path[length - 1])) {
-        SetReason(reason, reasonSize, "Is a directory");
+        SetReason(report, "Is a directory");
         return false;
     }
     // A file that may not be written is not replaced behind its back.
-    if (exists && (attributes & FILE_ATTRIBUTE_READONLY) != 0) return Fail(reason, reasonSize, ERROR_ACCESS_DENIED);
+    if (exists && (attributes & FILE_ATTRIBUTE_READONLY) != 0) return Fail(report, ERROR_ACCESS_DENIED);
 
     wchar_t target[kPathCapacity];
     std::wcscpy(target, path);
@@ -209,28 +269,34 @@ bool SaveStatementFile(const char* name, const char* statement, char* reason, st
         // behind a link is the one replaced, and the link stays.
         HANDLE file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) return Fail(reason, reasonSize, GetLastError());
+        if (file == INVALID_HANDLE_VALUE) return Fail(report, GetLastError());
         const DWORD type = GetFileType(file);
         wchar_t resolved[kPathCapacity];
         const DWORD finalLength = GetFinalPathNameByHandleW(file, resolved, kPathCapacity, FILE_NAME_NORMALIZED);
         CloseHandle(file);
         if (type != FILE_TYPE_DISK) {
-            SetReason(reason, reasonSize, "Not a regular file");
+            SetReason(report, "Not a regular file");
             return false;
         }
         if (finalLength > 0 && finalLength < kPathCapacity) WithoutLongPrefix(resolved, target);
     }
 
-    wchar_t temp[kPathCapacity];
     DWORD error = 0;
-    if (!WriteTemporary(target, statement, temp, error)) return Fail(reason, reasonSize, error);
+    if (exists) {
+        bool foreign = false;
+        if (!HoldsForeignContent(target, foreign, error)) return BackupFailed(report, error);
+        if (foreign && !KeepBackup(target, report)) return false;
+    }
+    wchar_t temp[kPathCapacity];
+    if (!WriteTemporary(target, statement, temp, error)) return Fail(report, error);
     bool placed = exists && ReplaceFileW(target, temp, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
     if (!placed) placed = MoveFileExW(temp, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
     if (!placed) {
         error = GetLastError();
         DeleteFileW(temp);
-        return Fail(reason, reasonSize, error);
+        return Fail(report, error);
     }
+    report.written = true;
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "editor/Editor.h"
 
 #include <cstdint>
+#include <cstdio>
 
 #include "console/Console.h"
 #include "console/Platform.h"
@@ -14,6 +15,10 @@ constexpr std::uint8_t kEsc = 27;
 constexpr std::uint8_t kExtendedKey = 0;
 constexpr unsigned kStatusAttribute = 7;
 constexpr int kStatusRow = 25;
+// Later lines carry this many blanks behind the text, but never into the
+// last column: a write there would scroll the screen.
+constexpr int kStatusBlanks = 16;
+constexpr int kStatusLastColumn = 79;
 
 enum class Action { BackgroundDown, BackgroundUp, ForegroundDown, ForegroundUp, PreviousArea, NextArea };
 
@@ -38,6 +43,7 @@ struct EditorState {
     ColourSet* colours;
     unsigned workAreaCount;
     std::uint16_t current;  // index of the current work area; 0 is slot 1
+    int statusLength;       // characters of the status line's text now shown
 };
 
 Slot& CurrentSlot(EditorState& state) { return state.colours->slots[state.current]; }
@@ -79,16 +85,23 @@ Redraw HandleKey(std::uint8_t code, EditorState& state) {
 
 // Row 25: the current work area's name and value. Later lines carry 16
 // blanks more, which cover what a longer previous line left to the right.
+// With a value above 255 the text is up to 71 characters long: the blanks
+// then stop at column 79, and cover a previous line longer by more than 16.
 void StatusLine(EditorState& state, bool first) {
     const char* name = kWorkAreaNames[state.current];
     const unsigned value = static_cast<unsigned>(CurrentSlot(state));
+    char text[96];
+    const int length = std::snprintf(text, sizeof text, "Current work area: %s (#%03u=$%02X)", name, value, value);
     SetAttribute(kStatusAttribute);
     GotoXY(1, kStatusRow);
     if (first) {
-        WriteFormatted("Current work area: %s (#%03u=$%02X)", name, value, value);
+        WriteFormatted("%s", text);
     } else {
-        WriteFormatted("Current work area: %s (#%03u=$%02X)                ", name, value, value);
+        int blanks = state.statusLength - length > kStatusBlanks ? state.statusLength - length : kStatusBlanks;
+        if (length + blanks > kStatusLastColumn) blanks = length < kStatusLastColumn ? kStatusLastColumn - length : 0;
+        WriteFormatted("%s%*s", text, blanks, "");
     }
+    state.statusLength = length;
 }
 
 std::uint8_t ReadKeyCode(bool& leave) {
@@ -102,7 +115,7 @@ std::uint8_t ReadKeyCode(bool& leave) {
 }  // namespace
 
 void EditColours(ColourSet& colours) {
-    EditorState state{&colours, ValueCount(colours.variant), 0};
+    EditorState state{&colours, ValueCount(colours.variant), 0, 0};
 
     CursorShape savedShape{};
     if (kPlatform.keepsCursorShape) savedShape = GetCursorShape();

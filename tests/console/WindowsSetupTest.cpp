@@ -49,18 +49,19 @@ TEST(TranslateKey, GivesTheKeyModelOfEachKey) {
     for (const auto& c : cases) EXPECT_EQ(Bytes(TranslateKey(c.key)), c.bytes) << c.label;
 }
 
-TEST(UnicodeToCp437, IsTheInverseOfTheGlyphTable) {
-    for (int byte = 0x20; byte < 256; ++byte) {
-        EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(static_cast<std::uint8_t>(byte))), byte) << std::hex << byte;
-    }
-    // Control characters (Enter, Ctrl-C) are themselves; their glyphs too.
+TEST(TypedCharacterToCp437, ControlsAreThemselvesOthersTheirGlyphByte) {
+    // Control characters (Enter, Ctrl-C) are themselves; their glyphs are
+    // the same bytes.
     for (int byte = 1; byte < 0x20; ++byte) {
-        EXPECT_EQ(UnicodeToCp437(static_cast<char32_t>(byte)), byte);
-        EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(static_cast<std::uint8_t>(byte))), byte) << std::hex << byte;
+        EXPECT_EQ(TypedCharacterToCp437(static_cast<char32_t>(byte)), byte);
+        EXPECT_EQ(TypedCharacterToCp437(Cp437ToUnicode(static_cast<std::uint8_t>(byte))), byte) << std::hex << byte;
     }
-    EXPECT_EQ(UnicodeToCp437(U'\u263A'), 0x01);
-    EXPECT_EQ(UnicodeToCp437(U'\u20AC'), -1);
-    EXPECT_EQ(UnicodeToCp437(U'\U0001F600'), -1);
+    for (int byte = 0x20; byte < 256; ++byte) {
+        EXPECT_EQ(TypedCharacterToCp437(Cp437ToUnicode(static_cast<std::uint8_t>(byte))), byte) << std::hex << byte;
+    }
+    EXPECT_EQ(TypedCharacterToCp437(U'\u263A'), 0x01);
+    EXPECT_EQ(TypedCharacterToCp437(U'\u20AC'), -1);
+    EXPECT_EQ(TypedCharacterToCp437(U'\U0001F600'), -1);
 }
 
 TEST(CursorPercent, ScanLinesOfAnEightOrSixteenLineCell) {

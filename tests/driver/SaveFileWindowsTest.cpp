@@ -56,30 +56,45 @@ protected:
 };
 
 TEST_F(SaveFileWindows, WritesTheTwoLinesAndLeavesNoTemporaryFile) {
-    char reason[128] = "";
-    ASSERT_TRUE(SaveStatementFile(Name("binkley.cfg").c_str(), kStatement, reason, sizeof reason)) << reason;
+    SaveReport report;
+    ASSERT_TRUE(SaveStatementFile(Name("binkley.cfg").c_str(), kStatement, report)) << report.reason;
+    EXPECT_TRUE(report.written);
+    EXPECT_FALSE(report.backupKept);
     EXPECT_EQ(Bytes(dir_ / "binkley.cfg"), kSaved);
     EXPECT_EQ(Entries(), std::vector<std::string>{"binkley.cfg"});
 
-    // An existing, longer file is replaced whole.
-    Write("old.cfg", "; by hand\r\nColors 1 2 3 4 5 6 7 8\r\n" + std::string(500, 'x'));
-    ASSERT_TRUE(SaveStatementFile(Name("old.cfg").c_str(), kStatement, reason, sizeof reason)) << reason;
+    // A file that TintLab wrote is replaced without a copy.
+    SaveReport again;
+    ASSERT_TRUE(SaveStatementFile(Name("binkley.cfg").c_str(), kStatement, again)) << again.reason;
+    EXPECT_FALSE(again.backupKept);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"binkley.cfg"});
+}
+
+TEST_F(SaveFileWindows, AForeignFileIsKeptAsBakBeforeItIsReplacedWhole) {
+    const std::string old = "; by hand\r\nColors 1 2 3 4 5 6 7 8\r\n" + std::string(500, 'x');
+    Write("old.cfg", old);
+    Write("old.cfg.bak", "an older copy, longer than the file it was made of" + std::string(900, 'y'));
+    SaveReport report;
+    ASSERT_TRUE(SaveStatementFile(Name("old.cfg").c_str(), kStatement, report)) << report.reason;
+    EXPECT_TRUE(report.backupKept);
+    EXPECT_EQ(std::string(report.backup).substr(std::string(report.backup).size() - 12), "\\old.cfg.bak");
     EXPECT_EQ(Bytes(dir_ / "old.cfg"), kSaved);
-    EXPECT_EQ(Entries(), (std::vector<std::string>{"binkley.cfg", "old.cfg"}));
+    EXPECT_EQ(Bytes(dir_ / "old.cfg.bak"), old);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"old.cfg", "old.cfg.bak"}));
 }
 
 TEST_F(SaveFileWindows, NamesThatOnlyLookLikeDevicesAreFiles) {
     for (const char* name : {"CONSOLE.cfg", "COM10", "nul1.cfg", "LPT0", "aux_x"}) {
-        char reason[128] = "";
-        EXPECT_TRUE(SaveStatementFile(Name(name).c_str(), kStatement, reason, sizeof reason)) << name << ": " << reason;
+        SaveReport report;
+        EXPECT_TRUE(SaveStatementFile(Name(name).c_str(), kStatement, report)) << name << ": " << report.reason;
         EXPECT_EQ(Bytes(dir_ / name), kSaved) << name;
     }
 }
 
 TEST_F(SaveFileWindows, TheNameIsCodePage437AsTyped) {
-    char reason[128] = "";
+    SaveReport report;
     // "été.cfg" as the console's code page 437 has it.
-    ASSERT_TRUE(SaveStatementFile(Name("\x82t\x82.cfg").c_str(), kStatement, reason, sizeof reason)) << reason;
+    ASSERT_TRUE(SaveStatementFile(Name("\x82t\x82.cfg").c_str(), kStatement, report)) << report.reason;
     EXPECT_EQ(Bytes(dir_ / L"\u00E9t\u00E9.cfg"), kSaved);
 }
 
@@ -107,9 +122,10 @@ TEST_F(SaveFileWindows, RefusedNamesChangeNothingAndSayWhy) {
         {"C:NUL", "Not a regular file (a device name)"},
     };
     for (const auto& c : cases) {
-        char reason[128] = "";
-        EXPECT_FALSE(SaveStatementFile(c.name.c_str(), kStatement, reason, sizeof reason)) << c.name;
-        EXPECT_EQ(std::string(reason), c.reason) << c.name;
+        SaveReport report;
+        EXPECT_FALSE(SaveStatementFile(c.name.c_str(), kStatement, report)) << c.name;
+        EXPECT_FALSE(report.written) << c.name;
+        EXPECT_EQ(std::string(report.reason), c.reason) << c.name;
         EXPECT_EQ(Bytes(dir_ / "locked.cfg"), old) << c.name;
         EXPECT_EQ(Entries(), (std::vector<std::string>{"locked.cfg", "sub"})) << c.name;
         EXPECT_TRUE(fs::is_empty(dir_ / "sub")) << c.name;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -63,6 +64,10 @@ PtySession::PtySession(SessionOptions options) {
     callbacks.settermprop = [](VTermProp prop, VTermValue* val, void* user) {
         return OnTermProp(static_cast<int>(prop), val, user);
     };
+    callbacks.bell = [](void* user) {
+        ++static_cast<PtySession*>(user)->bells_;
+        return 1;
+    };
     vterm_screen_set_callbacks(screen_, &callbacks, this);
     vterm_screen_enable_altscreen(screen_, 1);
 
@@ -77,10 +82,16 @@ PtySession::PtySession(SessionOptions options) {
     }
 
     // The emulator speaks UTF-8 where the program's locale says so, as a
-    // user's terminal and locale agree.
+    // user's terminal and locale agree: the first of LC_ALL, LC_CTYPE and
+    // LANG that is set and not empty.
     bool utf8 = false;
-    for (const auto& e : env) {
-        if (e.rfind("LANG=", 0) == 0 || e.rfind("LC_ALL=", 0) == 0) utf8 = e.find("UTF-8") != std::string::npos;
+    for (const char* name : {"LC_ALL=", "LC_CTYPE=", "LANG="}) {
+        const auto found = std::find_if(env.begin(), env.end(), [&](const std::string& e) {
+            return e.rfind(name, 0) == 0 && e.size() > std::strlen(name);
+        });
+        if (found == env.end()) continue;
+        utf8 = found->find("UTF-8") != std::string::npos || found->find("utf8") != std::string::npos;
+        break;
     }
     vterm_set_utf8(vt_, utf8 ? 1 : 0);
     vterm_screen_reset(screen_, 1);
@@ -293,6 +304,10 @@ void PtySession::CloseMaster() {
     close(slave_);
     slave_ = -1;
 }
+
+void PtySession::SuspendOutput(bool suspend) { tcflow(slave_, suspend ? TCOOFF : TCOON); }
+
+int PtySession::SharedStatusFlags() const { return fcntl(slave_, F_GETFL); }
 
 bool ModesEqual(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&

@@ -70,6 +70,8 @@ public:
     ShownCell Cell(int column, int row) const;
     bool AltScreen() const { return altScreen_; }
     bool CursorVisible() const { return cursorVisible_; }
+    // How often the program has rung the terminal's bell.
+    int Bells() const { return bells_; }
     void CursorPosition(int& column, int& row) const;
     const std::string& Output() const { return output_; }
     std::string Stderr();
@@ -88,6 +90,12 @@ public:
     const termios& ModesBefore() const { return before_; }
     // Closes the terminal's master side, as a dropped ssh link does.
     void CloseMaster();
+    // Suspends or resumes the terminal's output, as Ctrl-S and Ctrl-Q or
+    // Scroll Lock do (tcflow on the program's side).
+    void SuspendOutput(bool suspend);
+    // The status flags of the open terminal that the program shares with
+    // whoever started it (O_NONBLOCK and the like).
+    int SharedStatusFlags() const;
 
 private:
     void Pump(int timeoutMs);
@@ -105,6 +113,7 @@ private:
     VTermScreen* screen_ = nullptr;
     bool altScreen_ = false;
     bool cursorVisible_ = true;
+    int bells_ = 0;
     termios before_{};
 };
 

@@ -325,6 +325,7 @@ TEST_P(WindowsE2E, StatementStaysInTheUsersBufferAfterNo) {
 }
 
 TEST_P(WindowsE2E, SavedFileHoldsTheCommentAndTheStatement) {
+    const std::string kHandWritten = "; kept by hand\r\nColors 1 2 3 4 5 6 7 8\r\n" + std::string(300, 'x');
     struct Case {
         const char* label;
         std::vector<std::string> args;
@@ -340,7 +341,7 @@ TEST_P(WindowsE2E, SavedFileHoldsTheCommentAndTheStatement) {
     };
     for (const Case& c : cases) {
         TempDirectory dir;
-        if (c.fileExists) WriteBytes(dir / "binkley.cfg", "; kept by hand\r\nColors 1 2 3 4 5 6 7 8\r\n" + std::string(300, 'x'));
+        if (c.fileExists) WriteBytes(dir / "binkley.cfg", kHandWritten);
         PtySession s(UnderWine(GetParam(), c.args, dir.Path()));
         SaveAs(s, "binkley.cfg");
         EXPECT_EQ(tintlab::e2e::Describe(s.WaitExit()), "exit 0") << c.label;
@@ -353,7 +354,18 @@ TEST_P(WindowsE2E, SavedFileHoldsTheCommentAndTheStatement) {
         EXPECT_EQ(s.RowText(heading + 4), kWarning) << c.label;
         EXPECT_EQ(s.RowText(heading + 6), std::string(kPrompt) + "binkley.cfg") << c.label;
         EXPECT_EQ(FileBytes(dir / "binkley.cfg"), SavedFile(c.statement)) << c.label;
-        EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"binkley.cfg"}) << c.label << ": no temporary file";
+        // The file written by hand is kept beside it, and each outcome said.
+        std::vector<std::string> entries{"binkley.cfg"};
+        int line = heading + 7;
+        if (c.fileExists) {
+            entries.push_back("binkley.cfg.bak");
+            EXPECT_EQ(FileBytes(dir / "binkley.cfg.bak"), kHandWritten) << c.label;
+            EXPECT_EQ(s.RowText(line).rfind("Kept the old content as \"", 0), 0u) << s.ScreenText();
+            EXPECT_NE(s.RowText(line).find("binkley.cfg.bak\"."), std::string::npos) << s.ScreenText();
+            ++line;
+        }
+        EXPECT_EQ(s.RowText(line), "Wrote \"binkley.cfg\".") << s.ScreenText();
+        EXPECT_EQ(DirectoryEntries(dir.Path()), entries) << c.label << ": no temporary file";
     }
 }
 
@@ -368,7 +380,9 @@ TEST_P(WindowsE2E, SavingThroughALinkReplacesTheFileBehindIt) {
     ASSERT_EQ(lstat((dir / "link.cfg").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays";
     EXPECT_EQ(FileBytes(dir / "real.cfg"), SavedFile(kBuiltInStatement));
-    EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"link.cfg", "real.cfg"}));
+    // The old content is kept beside the file replaced, not beside the link.
+    EXPECT_EQ(FileBytes(dir / "real.cfg.bak"), "; old\r\n");
+    EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"link.cfg", "real.cfg", "real.cfg.bak"}));
 }
 
 TEST_P(WindowsE2E, FileNameRunsOnToTheNextRowAndTakesAtMost57Characters) {
@@ -386,7 +400,7 @@ TEST_P(WindowsE2E, FileNameRunsOnToTheNextRowAndTakesAtMost57Characters) {
     ASSERT_NE(heading, 0) << s.ScreenText();
     EXPECT_EQ(s.RowText(heading + 6), kPrompt + name.substr(0, 54)) << s.ScreenText();
     EXPECT_EQ(s.RowText(heading + 7), name.substr(54)) << "the 58th character is not echoed";
-    EXPECT_EQ(s.RowText(heading + 8), "");
+    EXPECT_EQ(s.RowText(heading + 8), "Wrote \"" + name + "\".");
     EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{name});
     EXPECT_EQ(FileBytes(dir / name), SavedFile(kBuiltInStatement));
 }

@@ -232,22 +232,37 @@ TEST_F(Editor, ColourKeysRedrawThePreviewOtherKeysOnlyTheStatusLine) {
     EXPECT_EQ(colours_.slots, afterH.slots);
 }
 
-TEST_F(Editor, OverlongStatusLineWrapsByTheConsolesRule) {
-    colours_.slots[3] = kMaxSlot;
-    Run(Times(3, kPageDown));
+TEST_F(Editor, StatusLineNeverWritesIntoColumn80) {
+    // Values above 255 make the longest lines: "Pending Outbound Mail window"
+    // with #4294967295=$FFFFFFFF is 71 characters on OS/2.
+    for (int slot = 0; slot < 4; ++slot) colours_.slots[slot] = kMaxSlot;
+    colours_.slots[4] = 14;
+    Run(Times(3, kPageDown) + kPageDown + kPageUp + kPageDown);
 
-    const std::string status = LaterStatus(4, kMaxShown);
-    EXPECT_EQ(LastStatus(console_), status);
-    if (status.size() > 80) {
-        // 87 characters on OS/2: the line goes on below row 25 and the screen moves up.
-        EXPECT_EQ(console_.View().ScrollCount(), 1u);
-        EXPECT_EQ(console_.RowText(24), status.substr(0, 80));
-        EXPECT_EQ(console_.RowText(25), status.substr(80) + std::string(160 - status.size(), ' '));
-    } else {
-        EXPECT_EQ(console_.View().ScrollCount(), 0u);
-        EXPECT_EQ(console_.RowText(25), status + std::string(80 - status.size(), ' '));
+    const std::string longest = FirstStatus(4, kMaxShown);
+    const std::string last = FirstStatus(5, "#014=$0E");
+    EXPECT_EQ(longest.size(), kPlatform.target == Target::Os2 ? 71u : 62u);
+    std::vector<std::string> written;
+    for (const auto& entry : console_.Log()) {
+        if (entry.rfind("WriteText(Current work area: ", 0) == 0) written.push_back(entry.substr(10, entry.size() - 11));
     }
-    EXPECT_EQ(status.size(), kPlatform.target == Target::Os2 ? 87u : 78u);
+    ASSERT_EQ(written.size(), 7u);
+    EXPECT_EQ(written[0], FirstStatus(1, kMaxShown)) << "the first line has no blanks";
+    for (const auto& line : written) EXPECT_LE(line.size(), 79u) << line;
+    // Up to column 79 behind the longest line; 16 blanks where those reach no further.
+    EXPECT_EQ(written[3], longest + std::string(kPlatform.target == Target::Os2 ? 8 : 16, ' '));
+    EXPECT_EQ(written[1], LaterStatus(2, kMaxShown).substr(0, 79));
+
+    EXPECT_EQ(console_.View().ScrollCount(), 0u);
+    // The last line covers all of the longest one, and column 80 was never written.
+    EXPECT_EQ(console_.RowText(25), last + std::string(80 - last.size(), ' '));
+    EXPECT_EQ(console_.View().At(80, 25), (Cell{' ', 0}));
+    MemoryConsole reference(kPlatform);
+    UseConsole(reference);
+    SetAttribute(0);
+    ClearScreen();
+    DrawPreview(colours_);
+    for (int row = 1; row <= 24; ++row) EXPECT_EQ(console_.RowText(row), reference.RowText(row)) << "row " << row;
 }
 
 }  // namespace
