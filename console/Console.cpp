@@ -18,6 +18,7 @@ void SetAttribute(unsigned attribute) { active->SetAttribute(attribute); }
 void ClearScreen() { active->ClearScreen(); }
 void GotoXY(int column, int row) { active->GotoXY(column, row); }
 void WriteText(const char* text) { active->WriteText(text); }
+void WriteTypedText(const char* text) { active->WriteTypedText(text); }
 
 void WriteFormatted(const char* format, ...) {
     // Longest text formatted here: a status line with a 32-bit value twice.

@@ -85,6 +85,9 @@ public:
     // Sends what has been written so far; 0 where all output reached its
     // place, else the error of the first write that failed (ENOSPC, EBADF...).
     virtual int OutputError() { return 0; }
+    // Writes text in the encoding that ReadLine gives (a name as typed), as
+    // the echo shows it; elsewhere as WriteText.
+    virtual void WriteTypedText(const char* text) { WriteText(text); }
 };
 
 void UseConsole(Console& console);
@@ -96,6 +99,7 @@ void SetAttribute(unsigned attribute);
 void ClearScreen();
 void GotoXY(int column, int row);
 void WriteText(const char* text);
+void WriteTypedText(const char* text);
 // printf-style (%s, %u, %03u, %02X and the like), then as WriteText.
 void WriteFormatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::uint8_t ReadKey();

@@ -80,6 +80,29 @@ void ModelConsole::ReadLine(unsigned char* buffer) {
     text[bytes] = 0;
 }
 
+void ModelConsole::WriteTypedText(const char* text) {
+    if (!utf8Input_) {
+        screen_.Write(text);
+        return;
+    }
+    // Each character as the echo showed it; a byte that is no character, as
+    // the glyph for what code page 437 cannot show.
+    Utf8Reader reader;
+    for (const char* p = text; *p != '\0'; ++p) {
+        const Utf8Reader::Result result = reader.Take(static_cast<std::uint8_t>(*p));
+        if (result == Utf8Reader::Result::Dropped) screen_.PutGlyph(kNoGlyph);
+        if (result != Utf8Reader::Result::Character) continue;
+        const char32_t c = reader.Character();
+        if (c < 0x80) {
+            screen_.Put(static_cast<std::uint8_t>(c));
+            continue;
+        }
+        const std::uint8_t glyph = UnicodeToCp437(c);
+        screen_.PutGlyph(glyph != 0 ? glyph : kNoGlyph);
+    }
+    if (reader.Partial()) screen_.PutGlyph(kNoGlyph);
+}
+
 void ModelConsole::SetCursorShape(CursorShape shape) {
     shape_ = shape;
     cursorVisible_ = true;

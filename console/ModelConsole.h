@@ -28,6 +28,7 @@ public:
     void ClearScreen() override { screen_.Clear(); }
     void GotoXY(int column, int row) override { screen_.GotoXY(column, row); }
     void WriteText(const char* text) override { screen_.Write(text); }
+    void WriteTypedText(const char* text) override;
     std::uint8_t ReadKey() override;
     std::uint8_t ReadKeyEcho() override;
     void ReadLine(unsigned char* buffer) override;

@@ -1,4 +1,5 @@
 #include "driver/SaveFile.h"
+#include "driver/SavePlan.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -34,7 +35,6 @@ constexpr std::size_t kTempExtra = 1 + 1 + 6;
 constexpr char kBackupSuffix[] = ".bak";
 // The longest file that a save writes: the comment, "Colors" and twelve
 // numbers of ten digits, each line with CR LF.
-constexpr std::size_t kLongestOwnFile = sizeof kSavedFileComment - 1 + 2 + 6 + 12 * 11 + 2;
 constexpr std::size_t kCopyChunk = 16384;
 // Room for the names and for one value of a file's extended attributes;
 // a file with more is written in place rather than renamed over.
@@ -422,7 +422,7 @@ bool KeepOldContent(const Target& t, int reader, int readError, SaveReport& repo
     std::memcpy(report.backup, t.path, pathLength);
     std::memcpy(report.backup + pathLength, kBackupSuffix, sizeof kBackupSuffix);
     if (reader < 0) return BackupFailed(report, readError);
-    char start[kLongestOwnFile + 1];
+    char start[kLongestTintLabFile + 1];
     const ssize_t got = ReadStart(reader, start, sizeof start);
     if (got < 0) return BackupFailed(report, errno);
     if (got == 0 || IsTintLabFile(start, static_cast<std::size_t>(got))) return true;
@@ -590,28 +590,6 @@ bool MayFollowLink(mode_t directoryMode, uid_t directoryOwner, uid_t linkOwner, 
     return linkOwner == user || linkOwner == directoryOwner;
 }
 
-bool IsTintLabFile(const char* bytes, std::size_t length) {
-    const std::string_view text(bytes, length);
-    constexpr std::string_view kStart = "; Colour configuration created by TintLab 1.03\r\nColors";
-    static_assert(kStart.size() == sizeof kSavedFileComment - 1 + 2 + 6);
-    if (text.substr(0, kStart.size()) != kStart) return false;
-    std::size_t at = kStart.size();
-    int numbers = 0;
-    while (at < length && text[at] == ' ') {
-        const std::size_t first = ++at;
-        std::uint64_t value = 0;
-        while (at < length && text[at] >= '0' && text[at] <= '9') {
-            if (at - first == 10) return false;
-            value = value * 10 + static_cast<std::uint64_t>(text[at] - '0');
-            ++at;
-        }
-        const std::size_t digits = at - first;
-        if (digits == 0 || (digits > 1 && text[first] == '0') || value > 4294967295u) return false;
-        ++numbers;
-    }
-    return (numbers == 8 || numbers == 10 || numbers == 12) && text.substr(at) == "\r\n";
-}
-
 SavePlan PlanSave(bool exists, mode_t mode, nlink_t links, mode_t directoryMode) {
     if (!exists) return {SaveWay::Create};
     switch (mode & S_IFMT) {
@@ -638,7 +616,7 @@ SavePlan PlanSave(bool exists, mode_t mode, nlink_t links, mode_t directoryMode)
 bool SaveStatementFile(const char* name, const char* statement, SaveReport& report) {
     report = SaveReport {};
     if (name == nullptr || name[0] == '\0') return Refuse(report, kNoName);
-    char content[kLongestOwnFile + 1];
+    char content[kLongestTintLabFile + 1];
     const int length = std::snprintf(content, sizeof content, "%s\r\n%s\r\n", kSavedFileComment, statement);
     if (length < 0 || static_cast<std::size_t>(length) >= sizeof content) return Fail(report, EOVERFLOW);
     const auto size = static_cast<std::size_t>(length);

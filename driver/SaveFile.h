@@ -1,8 +1,6 @@
 // Saving the statement into the file that the user names.
 #pragma once
 
-#include <sys/types.h>
-
 #include <climits>
 #include <cstddef>
 
@@ -54,35 +52,13 @@ struct SaveReport {
 // have made the link). No temporary file is left behind.
 bool SaveStatementFile(const char* name, const char* statement, SaveReport& report);
 
-// The decisions of a save, apart so that they can be tried with plain values.
-
-// The system's protected_symlinks rule: a link in a world-writable sticky
-// directory is followed only by its owner or when the directory's owner
-// owns it too.
-bool MayFollowLink(mode_t directoryMode, uid_t directoryOwner, uid_t linkOwner, uid_t user);
+// The longest file that a save writes: the comment line, "Colors" and
+// twelve numbers of up to ten digits, each line ending in CR LF.
+inline constexpr std::size_t kLongestTintLabFile = sizeof kSavedFileComment - 1 + 2 + 6 + 12 * 11 + 2;
 
 // Whether bytes are exactly what a save writes: the comment line and
 // "Colors" with 8, 10 or 12 numbers of up to 4294967295, as printed, with
 // one blank before each; each line ending in CR LF.
 bool IsTintLabFile(const char* bytes, std::size_t length);
-
-enum class SaveWay {
-    Create,   // a new file, through a temporary file
-    Replace,  // through a temporary file where that keeps the file as it is, else InPlace
-    InPlace,  // the file's own bytes overwritten
-    Device,   // a character device, written as it is
-    Fifo,     // written when a process reads it
-    Refuse,
-};
-
-struct SavePlan {
-    SaveWay way;
-    int error = 0;                // for Refuse: an errno value, or
-    const char* refusal = nullptr;  // a text
-};
-
-// The way to save over what the name leads to: mode and links as lstat
-// gives them, and the mode of the directory that holds it.
-SavePlan PlanSave(bool exists, mode_t mode, nlink_t links, mode_t directoryMode);
 
 }  // namespace tintlab

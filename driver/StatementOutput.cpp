@@ -22,7 +22,7 @@ void LineBreak() { WriteText(kPlatform.lineBreak); }
 // it is shown with its control characters as \xNN.
 void SayLine(const char* text) {
     LineBreak();
-    WriteText(text);
+    WriteTypedText(text);
 }
 
 // Says what became of the save, in one line for each thing done or not

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and packaging TintLab
 # need, where they are missing. Safe to run again.
-#   bash scripts/deps.sh [build] [test] [package]   (no argument: all three)
+#   bash scripts/deps.sh [build] [test] [package] [windows]   (no argument: all)
 set -euo pipefail
 
 # Building and running the programs.
@@ -12,15 +12,19 @@ test=(libgtest-dev libvterm-dev libbenchmark-dev clang libclang-rt-14-dev)
 # binaries (dpkg-shlibdeps), the hardening flags (dpkg-buildflags), lintian,
 # and man to read the installed manual pages.
 package=(dpkg-dev lintian man-db)
+# The Windows console programs: MinGW-w64 (POSIX threads model), the
+# GoogleTest sources to build for it, and Wine to run them.
+windows=(g++-mingw-w64-x86-64-posix googletest wine wine64)
 
-[ $# -eq 0 ] && set -- build test package
+[ $# -eq 0 ] && set -- build test package windows
 packages=()
 for group in "$@"; do
   case $group in
     build) packages+=("${build[@]}") ;;
     test) packages+=("${build[@]}" "${test[@]}") ;;
     package) packages+=("${build[@]}" "${package[@]}") ;;
-    *) echo "deps.sh: unknown group: $group (build, test or package)" >&2; exit 2 ;;
+    windows) packages+=("${build[@]}" "${windows[@]}") ;;
+    *) echo "deps.sh: unknown group: $group (build, test, package or windows)" >&2; exit 2 ;;
   esac
 done
 

@@ -47,7 +47,7 @@ Line Read(bool utf8, const std::string& keys, int capacity = 58) {
     };
     const auto& log = console.Log();
     return {std::string(reinterpret_cast<const char*>(buffer + 2)), buffer[1], trimmed(7), trimmed(8),
-            std::count(log.begin(), log.end(), "Bell()")};
+            static_cast<long>(std::count(log.begin(), log.end(), "Bell()"))};
 }
 
 struct Case {

@@ -120,14 +120,23 @@ TEST(RunTintLab, AUsageTextThatCannotBeWrittenIsAnError) {
 TEST(RunTintLab, AnUnreadableConfigurationFileEndsTheRunWithOneLineOnStderr) {
     const std::string fixtures = TINTLAB_FIXTURES;
     const std::string name = kPlatform.programName;
+#if defined(_WIN32)
+    // Windows takes a name with control characters for an invalid one, and
+    // does not tell a name that is too long from a missing one.
+    const char* const controlsReason = "Invalid argument";
+    const char* const longReason = "No such file or directory";
+#else
+    const char* const controlsReason = "No such file or directory";
+    const char* const longReason = "File name too long";
+#endif
     const struct {
         std::string path;
         const char* reason;
     } cases[] = {
         {fixtures + "/config/no-such-file.cfg", "No such file or directory"},
         {fixtures + "/config", "Is a directory"},
-        {"no-such\x1b[2J\x07" "file", "No such file or directory"},
-        {std::string(5000, 'x'), "File name too long"},
+        {"no-such\x1b[2J\x07" "file", controlsReason},
+        {std::string(5000, 'x'), longReason},
     };
     for (const auto& c : cases) {
         MemoryConsole console(kPlatform);

@@ -1,4 +1,5 @@
 #include "driver/SaveFile.h"
+#include "driver/SavePlan.h"
 
 #include <fcntl.h>
 #include <grp.h>

@@ -247,6 +247,12 @@ TEST_P(InputE2E, NamesInTheLocalesEncoding) {
         s.Send("\r");
         EXPECT_EQ(Describe(s.WaitExit()), "exit 0") << c.label;
         EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{c.saved}) << c.label;
+        // The line that names the file written shows the name as the echo did.
+        const std::string wrote = "Wrote \"" + c.shown + "\".";
+        EXPECT_TRUE(s.WaitUntil([&] {
+            const int row = PromptRow(s);
+            return s.RowText(row + 1) == wrote || s.RowText(row + 2) == wrote;
+        })) << c.label << "\n" << s.ScreenText();
     }
 }
 

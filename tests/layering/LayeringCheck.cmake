@@ -1,5 +1,6 @@
 # Fails when the driver or the editor reach the terminal themselves: only
-# console/ may include terminal headers or hold escape sequences. The entry
+# console/ may include terminal headers, hold escape sequences or call the
+# Windows console. The entry
 # point, which picks the console, is the one exception.
 #   cmake -DROOT=<source dir> -P LayeringCheck.cmake
 cmake_minimum_required(VERSION 3.20)
@@ -10,8 +11,10 @@ endif()
 set(exempt driver/Main.cpp)
 # Headers that belong to the terminal (or another real console) alone.
 set(forbidden_include
-  "[<\"](termios\\.h|sys/ioctl\\.h|term\\.h|curses\\.h|ncurses[^>\"]*|windows\\.h)[>\"]"
-  "[<\"]console/(Tty|Terminfo|TerminalConsole|TerminalSetup|Renderer|KeyDecoder|ColourMode|Glyphs)\\.h[>\"]")
+  "[<\"](termios\\.h|sys/ioctl\\.h|term\\.h|curses\\.h|ncurses[^>\"]*)[>\"]"
+  "[<\"]console/(Tty|Terminfo|TerminalConsole|TerminalSetup|Renderer|KeyDecoder|ColourMode|WindowsConsole|WindowsSetup)\\.h[>\"]")
+# The Windows console's own calls (windows.h itself also serves for files).
+set(console_call_pattern "(Get|Set|Write|Read|Create|Fill|Scroll|Alloc|Free|Attach|Flush)Console[A-Za-z]*[ \t]*\\(")
 # An Esc written in any of the forms a C++ literal can hold it.
 set(escape_pattern "\\\\(x1[bB]|033|e|u001[bB])")
 
@@ -26,15 +29,16 @@ foreach(source IN LISTS sources)
   if(source IN_LIST exempt)
     continue()
   endif()
-  # One list element per line; a semicolon would split a line, so it is
-  # masked first.
+  # One list element per line; a semicolon would split a line and a
+  # bracket keep lines together, so they are masked first.
   file(READ ${ROOT}/${source} text)
-  string(REPLACE ";" "<semicolon>" text "${text}")
+  string(REPLACE ";" "," text "${text}")
+  string(REPLACE "[" "(" text "${text}")
+  string(REPLACE "]" ")" text "${text}")
   string(REPLACE "\n" ";" lines "${text}")
   set(number 0)
   foreach(line IN LISTS lines)
     math(EXPR number "${number} + 1")
-    string(REPLACE "<semicolon>" "," line "${line}")
     if(line MATCHES "^[ \t]*#[ \t]*include")
       foreach(pattern IN LISTS forbidden_include)
         if(line MATCHES "${pattern}")
@@ -43,6 +47,8 @@ foreach(source IN LISTS sources)
       endforeach()
     elseif(line MATCHES "${escape_pattern}")
       string(APPEND faults "${source}:${number}: escape sequence: ${line}\n")
+    elseif(line MATCHES "${console_call_pattern}")
+      string(APPEND faults "${source}:${number}: console call: ${line}\n")
     endif()
   endforeach()
 endforeach()

@@ -2,3 +2,5 @@
 #include <termios.h>
 
 const char* kClear = "\x1b[2J";
+
+void Show(void* console) { WriteConsoleOutputW(console, nullptr, {}, {}, nullptr); }
