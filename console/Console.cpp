@@ -10,7 +10,7 @@ Console* active = nullptr;
 }
 
 void UseConsole(Console& console) { active = &console; }
-Console& ActiveConsole() { return *active; }
+const PlatformProfile& ConsoleProfile() { return active->Profile(); }
 
 void InitConsole() { active->InitConsole(); }
 std::uint8_t GetAttribute() { return active->GetAttribute(); }

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "console/Platform.h"
+
 namespace tintlab {
 
 // The key model: a key read gives one byte; an extended key gives 0, then
@@ -57,6 +59,9 @@ class Console {
 public:
     virtual ~Console() = default;
 
+    // The program that the console was made for: what the code that draws
+    // on it needs to know of the platform (line breaks, cursor, names).
+    virtual const PlatformProfile& Profile() const = 0;
     virtual void InitConsole() = 0;
     virtual std::uint8_t GetAttribute() = 0;
     virtual void SetAttribute(unsigned attribute) = 0;
@@ -91,7 +96,9 @@ public:
 };
 
 void UseConsole(Console& console);
-Console& ActiveConsole();
+// The installed console's profile. The code that works on the console takes
+// the platform's facts from here, so they always fit the console it draws on.
+const PlatformProfile& ConsoleProfile();
 
 void InitConsole();
 std::uint8_t GetAttribute();

@@ -16,6 +16,7 @@ public:
     explicit ModelConsole(const PlatformProfile& profile) : screen_(profile) {}
 
     const Screen& View() const { return screen_; }
+    const PlatformProfile& Profile() const override { return screen_.Profile(); }
     // Whether the keys come in UTF-8 (the user's locale): ReadLine then
     // takes the bytes of one character together.
     void SetUtf8Input(bool utf8) { utf8Input_ = utf8; }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 namespace tintlab {
 
@@ -25,6 +26,8 @@ struct PlatformProfile {
     bool lineFeedReturns;
     // The whitespace that the conversion of command-line numbers skips.
     const char* numberWhitespace;
+    // The bits that a colour slot holds: all 32 on OS/2, the low 16 on DOS.
+    std::uint32_t slotMask;
     // True where ClearScreen also puts the write position at (1,1).
     bool clearHomes;
     // True where the editor reads the cursor shape on entry and sets it back
@@ -36,11 +39,11 @@ struct PlatformProfile {
 };
 
 inline constexpr PlatformProfile kOs2Profile{
-    Target::Os2, "tintlab-os2", "\n", true, " \t", false, true, 0x07, Bit7::BrightBackground,
+    Target::Os2, "tintlab-os2", "\n", true, " \t", 0xFFFFFFFFu, false, true, 0x07, Bit7::BrightBackground,
 };
 
 inline constexpr PlatformProfile kDosProfile{
-    Target::Dos, "tintlab-dos", "\n\r", false, " \t\n\v\f\r", true, false, 0x07, Bit7::Blink,
+    Target::Dos, "tintlab-dos", "\n\r", false, " \t\n\v\f\r", 0xFFFFu, true, false, 0x07, Bit7::Blink,
 };
 
 #if defined(TINTLAB_TARGET_OS2) && !defined(TINTLAB_TARGET_DOS)
@@ -53,5 +56,6 @@ inline constexpr const PlatformProfile& kPlatform = kDosProfile;
 #else
 #error "define exactly one of TINTLAB_TARGET_OS2 and TINTLAB_TARGET_DOS"
 #endif
+static_assert(kPlatform.slotMask == std::numeric_limits<Slot>::max(), "the slot type holds the profile's bits");
 
 }  // namespace tintlab

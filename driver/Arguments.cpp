@@ -8,10 +8,6 @@ namespace {
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::uint32_t SlotMask(const PlatformProfile& profile) {
-    return profile.target == Target::Dos ? 0xFFFFu : 0xFFFFFFFFu;
-}
-
 }  // namespace
 
 bool EqualIgnoringCase(const char* a, const char* b) {
@@ -31,7 +27,7 @@ std::uint32_t ConvertNumber(const char* text, const PlatformProfile& profile) {
     std::uint32_t value = 0;
     for (; *p >= '0' && *p <= '9'; ++p) value = value * 10u + static_cast<std::uint32_t>(*p - '0');
     if (negative) value = 0u - value;
-    return value & SlotMask(profile);
+    return value & profile.slotMask;
 }
 
 ArgumentForm ExamineArguments(int argc, const char* const* argv, ColourSet& colours,

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string_view>
 
 #include "console/Platform.h"
 
@@ -41,10 +42,20 @@ inline constexpr std::array<const char*, kSlotCount> kWorkAreaNames{
     "Received modem data",
 };
 
-// The keyword by which the usage text names each slot, indexed by slot - 1.
-inline constexpr std::array<const char*, kSlotCount> kKeywords{
+// The keyword of each slot, indexed by slot - 1: the usage text lists them
+// and the layout tables select a slot by its keyword.
+inline constexpr std::array<std::string_view, kSlotCount> kKeywords{
     "brdr", "set", "tday", "pndg", "actvty", "trnsfr", "rev", "popwin", "btext", "wbrdr", "msent", "mrecv",
 };
+
+// The slot (1-12) of a keyword; while compiling, a keyword that is not in
+// the table stops the build.
+constexpr unsigned SlotOf(std::string_view keyword) {
+    for (std::size_t k = 0; k < kSlotCount; ++k) {
+        if (kKeywords[k] == keyword) return static_cast<unsigned>(k + 1);
+    }
+    throw "no slot has this keyword";
+}
 
 // How many values the statement of a variant holds: 8, 10 or 12.
 constexpr unsigned ValueCount(LayoutVariant variant) {

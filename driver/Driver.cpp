@@ -17,16 +17,17 @@ namespace tintlab {
 
 int RunTintLab(int argc, char** argv) {
     ColourSet colours = kBuiltInColours;
+    const PlatformProfile& profile = ConsoleProfile();
     InitConsole();
     // Set again when the statement is shown, after the editor.
     const std::uint8_t startAttribute = GetAttribute();
 
-    const ArgumentForm form = ExamineArguments(argc, argv, colours, kPlatform);
+    const ArgumentForm form = ExamineArguments(argc, argv, colours, profile);
     if (form == ArgumentForm::Help) {
-        WriteUsage(kPlatform);
+        WriteUsage();
         // As cat does: text that could not be written is an error.
         if (const int error = OutputError(); error != 0) {
-            std::fprintf(stderr, "%s: cannot write the usage text: %s\n", kPlatform.programName,
+            std::fprintf(stderr, "%s: cannot write the usage text: %s\n", profile.programName,
                          std::strerror(error));
             return 1;
         }
@@ -42,7 +43,7 @@ int RunTintLab(int argc, char** argv) {
             char path[kShownTextSize];
             ShowText(argv[1], path, sizeof path);
             std::fprintf(stderr, "%s: cannot read configuration file \"%s\": %s (%s '-?' shows the usage)\n",
-                         kPlatform.programName, path, std::strerror(reading.error), kPlatform.programName);
+                         profile.programName, path, std::strerror(reading.error), profile.programName);
             return 1;
         }
     }

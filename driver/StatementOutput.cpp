@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "console/Console.h"
-#include "console/Platform.h"
 #include "console/ShownText.h"
 #include "driver/SaveFile.h"
 #include "driver/Statement.h"
@@ -16,7 +15,7 @@ namespace {
 constexpr unsigned char kFileNameCapacity = 58;
 constexpr std::uint8_t kExtendedKey = 0;
 
-void LineBreak() { WriteText(kPlatform.lineBreak); }
+void LineBreak() { WriteText(ConsoleProfile().lineBreak); }
 
 // One line of the save's outcome, below what is on the screen. A name in
 // it is shown with its control characters as \xNN.

@@ -152,13 +152,14 @@ bool HandleInput(EditorState& state, Redraw& redraw) {
 
 void EditColours(ColourSet& colours) {
     EditorState state{&colours, ValueCount(colours.variant), 0, 0};
+    const PlatformProfile& profile = ConsoleProfile();
 
     CursorShape savedShape{};
-    if (kPlatform.keepsCursorShape) savedShape = GetCursorShape();
+    if (profile.keepsCursorShape) savedShape = GetCursorShape();
     HideCursor();
     SetAttribute(0);
     ClearScreen();
-    if (!kPlatform.clearHomes) GotoXY(1, 1);
+    if (!profile.clearHomes) GotoXY(1, 1);
     DrawPreview(colours);
     StatusLine(state, true);
 
@@ -167,7 +168,7 @@ void EditColours(ColourSet& colours) {
         if (redraw != Redraw::Nothing) StatusLine(state, false);
     }
 
-    if (kPlatform.keepsCursorShape) {
+    if (profile.keepsCursorShape) {
         SetCursorShape(savedShape);
     } else {
         ShowNormalCursor();

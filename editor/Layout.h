@@ -3,37 +3,26 @@
 //
 // A table is written the way one reads the mock-up: texts are UTF-8 literals
 // with the box-drawing characters as they look, joined with + and with
-// Rep("─", 59) or Blanks(33) for runs of one character. They are turned into
-// code page 437 bytes while compiling; a character that the screen cannot
-// show, a text longer than 81 cells, a width that does not match the text or
-// a write off rows 1-24 stops the build; so does a layout that writes a cell
-// twice or leaves one out, since each cell's work area is read off the steps.
+// Rep("─", 59) or Blanks(33) for runs of one character, and a select step
+// names its slot by keyword and by the slot maps' mark: Select("tday", '3').
+// Texts are turned into code page 437 bytes while compiling; a character
+// that the screen cannot show, a text longer than 81 cells, a width that does
+// not match the text, a write off rows 1-24, or a keyword and mark that do
+// not name the same slot stops the build; so does a layout that writes a
+// cell twice or leaves one out, since each cell's work area is read off the
+// steps.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "driver/ColourSet.h"
+#include "editor/SlotMark.h"
 
 namespace tintlab {
-
-// The slots by their keywords, for the select steps of the tables.
-namespace slot {
-inline constexpr std::uint8_t brdr = 1;
-inline constexpr std::uint8_t set = 2;
-inline constexpr std::uint8_t tday = 3;
-inline constexpr std::uint8_t pndg = 4;
-inline constexpr std::uint8_t actvty = 5;
-inline constexpr std::uint8_t trnsfr = 6;
-inline constexpr std::uint8_t rev = 7;
-inline constexpr std::uint8_t popwin = 8;
-inline constexpr std::uint8_t btext = 9;
-inline constexpr std::uint8_t wbrdr = 10;
-inline constexpr std::uint8_t msent = 11;
-inline constexpr std::uint8_t mrecv = 12;
-}  // namespace slot
 
 // The longest text of a layout: one row and one cell into the next.
 inline constexpr int kMaxLayoutText = 81;
@@ -175,9 +164,12 @@ struct LayoutSteps {
     int writes = 0;
     int selects = 0;
 
-    constexpr void Select(std::uint8_t slotNumber) {
-        if (slotNumber < 1 || slotNumber > kSlotCount) throw "no such slot";
-        Add(LayoutStep{StepKind::Select, slotNumber, 0, 0, {}});
+    // The slot by its keyword and by its mark in the slot maps, which must
+    // agree: Select("wbrdr", 'A').
+    constexpr void Select(std::string_view keyword, char mark) {
+        const unsigned slotNumber = SlotOf(keyword);
+        if (SlotMark(static_cast<int>(slotNumber)) != mark) throw "the mark is not the keyword's slot";
+        Add(LayoutStep{StepKind::Select, static_cast<std::uint8_t>(slotNumber), 0, 0, {}});
         ++selects;
     }
 

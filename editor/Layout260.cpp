@@ -1,5 +1,9 @@
 // The BinkleyTerm 2.60 main screen: every window draws its frame and title
 // in its own colour; slots 9-12 take no part.
+//
+// The picture it draws is tests/fixtures/layouts/bt260.screen, and
+// bt260.slots gives each cell's slot by the mark that the select steps name
+// (Select("pndg", '4')): for a cell, look up its mark there, then the step.
 #include "editor/Layout.h"
 
 namespace tintlab {
@@ -9,7 +13,7 @@ constexpr auto kSteps = [] {
     LayoutSteps<100> s;
 
     // Title line, the blank side columns and the bottom line.
-    s.Select(slot::brdr);
+    s.Select("brdr", '1');
     s.Write(1, 1, 80, " Node: 4:321/987" + Blanks(33) + "Harbour Light - Fog Signal Inn ");
     for (int row = 2; row <= 23; ++row) {
         s.Write(1, row, 1, " ");
@@ -17,7 +21,7 @@ constexpr auto kSteps = [] {
     }
     s.Write(1, 24, 80, " BinkleyTerm Colour Configuration Ver. 1.03" + Blanks(19) + "Press ESC To Exit ");
 
-    s.Select(slot::set);
+    s.Select("set", '2');
     s.Write(2, 2, 22, "┌ Current Settings ──┐");
     s.Write(2, 3, 22, "│ Mon Jul 01 @ 14:33 │");
     s.Write(2, 4, 22, "│ Event:  10/R       │");
@@ -26,7 +30,7 @@ constexpr auto kSteps = [] {
     s.Write(2, 7, 22, "│ M'Task: OS/2    01 │");
     s.Write(2, 8, 22, "└" + Rep("─", 20) + "┘");
 
-    s.Select(slot::tday);
+    s.Select("tday", '3');
     s.Write(24, 2, 23, "┌ Today at a Glance ──┐");
     s.Write(24, 3, 23, "│ BBS/Mail:  0/31     │");
     s.Write(24, 4, 23, "│ Calls Out: 0        │");
@@ -36,7 +40,7 @@ constexpr auto kSteps = [] {
     s.Write(24, 8, 23, "└" + Rep("─", 21) + "┘");
 
     // Row 4 leaves room for the highlighted entry.
-    s.Select(slot::pndg);
+    s.Select("pndg", '4');
     s.Write(47, 2, 33, "┌ Pending Outbound Mail ────────┐");
     s.Write(47, 3, 33, "│ Node       Files Size  Status │");
     s.Write(47, 4, 1, "│");
@@ -46,11 +50,11 @@ constexpr auto kSteps = [] {
     s.Write(47, 7, 33, "│" + Blanks(31) + "│");
     s.Write(47, 8, 33, "└" + Rep("─", 31) + "┘");
 
-    s.Select(slot::rev);
+    s.Select("rev", '7');
     s.Write(48, 4, 31, " 4:321/246      2 296b    CR - ");
 
     // Rows 11-14 leave room for the pop-up.
-    s.Select(slot::actvty);
+    s.Select("actvty", '5');
     s.Write(2, 9, 78, "┌ Recent Activity " + Rep("─", 59) + "┐");
     s.Write(2, 10, 78, "│" + Blanks(76) + "│");
     for (int row = 11; row <= 14; ++row) {
@@ -63,13 +67,13 @@ constexpr auto kSteps = [] {
     s.Write(2, 18, 78, "│ : 14:33:33 Entering COLOUR CONFIGURATION Mode" + Blanks(30) + "│");
     s.Write(2, 19, 78, "└" + Rep("─", 76) + "┘");
 
-    s.Select(slot::trnsfr);
+    s.Select("trnsfr", '6');
     s.Write(2, 20, 78, "┌ Transfer Status " + Rep("─", 59) + "┐");
     s.Write(2, 21, 78, "│ Event 1 starts in 567 minutes" + Blanks(46) + "│");
     s.Write(2, 22, 78, "│ Flags for next event: S R" + Blanks(50) + "│");
     s.Write(2, 23, 78, "└" + Rep("─", 76) + "┘");
 
-    s.Select(slot::popwin);
+    s.Select("popwin", '8');
     s.Write(6, 11, 70, "┌ Poll a Node " + Rep("─", 55) + "┐");
     s.Write(6, 12, 70, "│ Poll:       " + Rep("_", 40) + Blanks(15) + "│");
     s.Write(6, 13, 70, "│" + Blanks(68) + "│");

@@ -2,6 +2,10 @@
 // (wbrdr) have colours of their own. Contents come first, then the titles,
 // then the frames in pieces that fit around them; every window has its own
 // frame, so neighbours show two parallel lines.
+//
+// The picture it draws is tests/fixtures/layouts/xer1.screen, and
+// xer1.slots gives each cell's slot by the mark that the select steps name
+// (Select("wbrdr", 'A')): for a cell, look up its mark there, then the step.
 #include "editor/Layout.h"
 
 namespace tintlab {
@@ -10,35 +14,35 @@ namespace {
 constexpr auto kSteps = [] {
     LayoutSteps<102> s;
 
-    s.Select(slot::brdr);
+    s.Select("brdr", '1');
     s.Write(1, 1, 80, "[01]  Node: 4:321/987" + Blanks(29) + "Harbour Light - Fog Signal Inn");
     s.Write(1, 24, 80, "BinkleyTerm Colour Configuration Ver. 1.03XE" + Blanks(19) + "Press ESC To Exit");
 
-    s.Select(slot::set);
+    s.Select("set", '2');
     s.Write(2, 3, 18, "Mon Jul 01 @ 14:33");
     s.Write(2, 4, 18, "Event:  10/R      ");
     s.Write(2, 5, 18, "Port:   4    57600");
     s.Write(2, 6, 18, "Status: Init      ");
     s.Write(2, 7, 18, "M'Task: OS/2      ");
 
-    s.Select(slot::tday);
+    s.Select("tday", '3');
     s.Write(22, 3, 19, "BBS/Mail:  0/31    ");
     s.Write(22, 4, 19, "Calls Out: 0       ");
     s.Write(22, 5, 19, "Good/Cost: 0/0     ");
     s.Write(22, 6, 19, "Files I/O: 0/0     ");
     s.Write(22, 7, 19, "Last:     4:321/100");
 
-    s.Select(slot::pndg);
+    s.Select("pndg", '4');
     s.Write(43, 3, 37, "Node" + Blanks(12) + "Files Size Age Status");
     s.Write(43, 5, 37, "4:320/555" + Blanks(11) + "2 4.6K  13 H    -");
     s.Write(43, 6, 37, "777:777/7" + Blanks(11) + "2 1.7K   8  N   -");
     s.Write(43, 7, 37, Blanks(37));
 
-    s.Select(slot::rev);
+    s.Select("rev", '7');
     s.Write(43, 4, 37, "4:321/246" + Blanks(11) + "2 296b        RC-");
 
     // Rows 11-14 leave room for the pop-up.
-    s.Select(slot::actvty);
+    s.Select("actvty", '5');
     s.Write(2, 10, 78, Blanks(78));
     for (int row = 11; row <= 14; ++row) {
         s.Write(2, row, 4, "    ");
@@ -49,25 +53,25 @@ constexpr auto kSteps = [] {
     s.Write(2, 17, 78, ": 14:33:29 Starting Event 10" + Blanks(50));
     s.Write(2, 18, 78, ": 14:33:33 Entering COLOUR CONFIGURATION Mode" + Blanks(33));
 
-    s.Select(slot::trnsfr);
+    s.Select("trnsfr", '6');
     s.Write(2, 21, 78, " Event 1 starts in 9h 27min" + Blanks(51));
     s.Write(2, 22, 78, " Flags for next event: S R" + Blanks(52));
 
     // The pop-up carries its own frame.
-    s.Select(slot::popwin);
+    s.Select("popwin", '8');
     s.Write(6, 11, 70, "┌ Poll a Node " + Rep("─", 55) + "┐");
     s.Write(6, 12, 70, "│ Poll:       " + Rep("_", 40) + Blanks(15) + "│");
     s.Write(6, 13, 70, "│" + Blanks(68) + "│");
     s.Write(6, 14, 70, "└" + Rep("─", 68) + "┘");
 
-    s.Select(slot::btext);
+    s.Select("btext", '9');
     s.Write(2, 2, 18, " Current Settings ");
     s.Write(22, 2, 19, " Today at a Glance ");
     s.Write(43, 2, 23, " Pending Outbound Mail ");
     s.Write(2, 9, 17, " Recent Activity ");
     s.Write(2, 20, 17, " Transfer Status ");
 
-    s.Select(slot::wbrdr);
+    s.Select("wbrdr", 'A');
     // Top edges of the three upper windows, around their titles.
     s.Write(1, 2, 1, "┌");
     s.Write(20, 2, 2, "┐┌");

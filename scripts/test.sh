@@ -31,13 +31,11 @@ cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=Debug "${off[@]}" \
 cmake --build build-san -j "$jobs"
 run_ctest build-san
 
-if [ -d tests/fuzz ] && [ -f tests/fuzz/CMakeLists.txt ]; then
-  echo "== fuzz targets (bounded time)"
-  cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    "${off[@]}" -DTINTLAB_FUZZ=ON >/dev/null
-  cmake --build build-fuzz -j "$jobs"
-  run_ctest build-fuzz
-fi
+echo "== fuzz targets (bounded time)"
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  "${off[@]}" -DTINTLAB_FUZZ=ON >/dev/null
+cmake --build build-fuzz -j "$jobs"
+run_ctest build-fuzz
 
 echo "== Windows programs: cross build, unit tests and end-to-end tests under Wine"
 bash scripts/build-windows.sh --tests

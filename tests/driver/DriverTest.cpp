@@ -9,6 +9,7 @@
 
 #include "console/MemoryConsole.h"
 #include "driver/Usage.h"
+#include "tests/support/ConsoleScript.h"
 
 namespace tintlab {
 namespace {
@@ -51,18 +52,11 @@ int RunWith(std::vector<std::string> args) {
     return RunTintLab(static_cast<int>(argv.size() - 1), argv.data());
 }
 
-bool Logged(const MemoryConsole& console, const std::string& entry) {
-    for (const std::string& e : console.Log()) {
-        if (e == entry) return true;
-    }
-    return false;
-}
-
 TEST(Usage, EveryLineInPlaceOnBothTargetsAndScrollingAtTheBottom) {
     for (const PlatformProfile* profile : {&kOs2Profile, &kDosProfile}) {
         MemoryConsole console(*profile);
         UseConsole(console);
-        WriteUsage(*profile);
+        WriteUsage();
         ExpectUsageFrom(console, 1, profile->programName);
         EXPECT_EQ(console.View().ScrollCount(), 0u) << profile->programName;
         // Lines end with the target's own line break, and with nothing else.
@@ -78,7 +72,7 @@ TEST(Usage, EveryLineInPlaceOnBothTargetsAndScrollingAtTheBottom) {
         MemoryConsole low(*profile);
         UseConsole(low);
         low.GotoXY(1, 20);
-        WriteUsage(*profile);
+        WriteUsage();
         ExpectUsageFrom(low, 15, profile->programName);
         EXPECT_EQ(low.View().ScrollCount(), 5u) << profile->programName;
     }

@@ -15,19 +15,17 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "console/DeferSignals.h"
+#include "tests/support/TestFiles.h"
 
 namespace tintlab {
 namespace {
@@ -42,11 +40,6 @@ const std::string kContent =
 const std::string kOwnContent =
     "; Colour configuration created by TintLab 1.03\r\nColors 31 46 60 75 90 105 112 7 13 97 52 79\r\n";
 const std::string kOldContent = std::string(200, 'o') + "\nold second line\n";
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void WriteFile(const std::string& path, const std::string& content, mode_t mode) {
     std::ofstream(path, std::ios::binary) << content;
@@ -159,23 +152,11 @@ struct SaveCase {
 class SaveFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = ::testing::TempDir() + "tintlab-save-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        // Open to nobody, for the cases that save as nobody.
         ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
-        char cwd[PATH_MAX];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        oldCwd_ = cwd;
         oldUmask_ = umask(022);
     }
-    void TearDown() override {
-        umask(oldUmask_);
-        EXPECT_EQ(chdir(oldCwd_.c_str()), 0);
-        for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
-            if (fs::is_directory(entry.symlink_status())) chmod(entry.path().c_str(), 0755);
-        }
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { umask(oldUmask_); }
 
     void RunCases(const std::vector<SaveCase>& cases) {
         for (const auto& c : cases) {
@@ -240,8 +221,9 @@ protected:
         }
     }
 
-    std::string dir_;
-    std::string oldCwd_;
+    const TempDirectory scratch_;
+    const std::string dir_ = scratch_.Path();
+    const SavedWorkingDirectory cwd_;
     mode_t oldUmask_ = 022;
     int number_ = 0;
 };
@@ -792,69 +774,6 @@ TEST(PlanSave, TheWayFollowsTheKindOfFile) {
             EXPECT_TRUE(plan.error != 0 || plan.refusal != nullptr) << c.name << ": no reason";
         }
     }
-}
-
-volatile sig_atomic_t hangups = 0;
-void CountHangup(int) { hangups = hangups + 1; }
-
-bool Blocked(int signal) {
-    sigset_t mask;
-    sigprocmask(SIG_BLOCK, nullptr, &mask);
-    return sigismember(&mask, signal) == 1;
-}
-
-bool Ignored(int signal) {
-    struct sigaction action {};
-    sigaction(signal, nullptr, &action);
-    return action.sa_handler == SIG_IGN;
-}
-
-TEST(DeferSignals, HoldsTerminationSignalsUntilTheScopeEnds) {
-    struct sigaction handler {};
-    struct sigaction old {};
-    handler.sa_handler = CountHangup;
-    sigemptyset(&handler.sa_mask);
-    ASSERT_EQ(sigaction(SIGHUP, &handler, &old), 0);
-    sigset_t term;
-    sigemptyset(&term);
-    sigaddset(&term, SIGTERM);
-    sigprocmask(SIG_BLOCK, &term, nullptr);  // blocked before: stays blocked after
-    hangups = 0;
-    const auto oldPipe = signal(SIGPIPE, SIG_DFL);
-    {
-        DeferSignals deferred;
-        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) EXPECT_TRUE(Blocked(s)) << s;
-        EXPECT_TRUE(Ignored(SIGXFSZ));
-        EXPECT_TRUE(Ignored(SIGPIPE));
-        raise(SIGHUP);
-        EXPECT_EQ(hangups, 0);
-    }
-    EXPECT_EQ(hangups, 1);
-    EXPECT_TRUE(Blocked(SIGTERM));
-    for (int s : {SIGINT, SIGHUP, SIGQUIT, SIGTSTP}) EXPECT_FALSE(Blocked(s)) << s;
-    EXPECT_FALSE(Ignored(SIGPIPE));
-    signal(SIGPIPE, oldPipe);
-    sigprocmask(SIG_UNBLOCK, &term, nullptr);
-    sigaction(SIGHUP, &old, nullptr);
-}
-
-TEST(DeferSignals, AWriteThatMayWaitHoldsOnlyTheWriteSignals) {
-    const auto oldPipe = signal(SIGPIPE, SIG_DFL);
-    {
-        DeferSignals deferred(DeferSignals::Hold::WriteSignalsOnly);
-        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) EXPECT_FALSE(Blocked(s)) << s;
-        EXPECT_TRUE(Ignored(SIGXFSZ));
-        EXPECT_TRUE(Ignored(SIGPIPE));
-        // A reader gone is a failed write, not the end of the program.
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        close(fds[0]);
-        EXPECT_EQ(write(fds[1], "x", 1), -1);
-        EXPECT_EQ(errno, EPIPE);
-        close(fds[1]);
-    }
-    EXPECT_FALSE(Ignored(SIGPIPE));
-    signal(SIGPIPE, oldPipe);
 }
 
 }  // namespace

@@ -5,16 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <initializer_list>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "console/MemoryConsole.h"
+#include "tests/support/ConsoleScript.h"
+#include "tests/support/TestFiles.h"
 
 namespace tintlab {
 namespace {
@@ -28,43 +26,14 @@ const char* const kWarning = "This will OVERWRITE the existing file!";
 const char* const kPrompt = "Please enter a file name: ";
 const char* const kComment = "; Colour configuration created by TintLab 1.03";
 
-std::string Keys(std::initializer_list<int> bytes) {
-    std::string keys;
-    for (int b : bytes) keys += static_cast<char>(b);
-    return keys;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> Entries(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Runs in a fresh temporary directory, so that typed names are short.
 class StatementOutput : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = ::testing::TempDir() + "tintlab-output-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        char cwd[PATH_MAX];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        oldCwd_ = cwd;
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
-    }
-    void TearDown() override {
-        EXPECT_EQ(chdir(oldCwd_.c_str()), 0);
-        fs::remove_all(dir_);
-    }
+    void SetUp() override { ASSERT_EQ(chdir(dir_.c_str()), 0); }
 
-    std::string dir_;
-    std::string oldCwd_;
+    const TempDirectory scratch_;
+    const std::string dir_ = scratch_.Path();
+    const SavedWorkingDirectory cwd_;
 };
 
 // A row without its trailing blanks.
@@ -83,11 +52,6 @@ std::string Line(const MemoryConsole& console, int& row) {
         text += part;
         if (part.size() < 80 || row > 25) return text;
     }
-}
-
-bool Logged(const MemoryConsole& console, const std::string& entry) {
-    const auto& log = console.Log();
-    return std::find(log.begin(), log.end(), entry) != log.end();
 }
 
 struct NoCase {
@@ -137,7 +101,7 @@ TEST_F(StatementOutput, AnyAnswerButYWritesNothing) {
         // Cleared in the attribute noted at start.
         EXPECT_EQ(console.View().At(80, 25), (Cell{' ', 0x1E}));
         EXPECT_EQ(console.View().At(1, 1), (Cell{'T', 0x1E}));
-        EXPECT_TRUE(Entries(dir_).empty());
+        EXPECT_TRUE(DirectoryEntries(dir_).empty());
     }
 }
 
@@ -186,7 +150,7 @@ TEST_F(StatementOutput, YesWritesTheCommentAndTheStatement) {
         EXPECT_EQ(Row(console, 7), std::string(kPrompt) + "BINKLEY.CFG");
         EXPECT_EQ(Row(console, 8), "Wrote \"BINKLEY.CFG\".");
         EXPECT_EQ(Row(console, 9), "");
-        EXPECT_EQ(Entries(dir_), std::vector<std::string>{"BINKLEY.CFG"});
+        EXPECT_EQ(DirectoryEntries(dir_), std::vector<std::string>{"BINKLEY.CFG"});
         EXPECT_EQ(ReadFile("BINKLEY.CFG"), std::string(kComment) + "\r\n" + c.statement + "\r\n");
         fs::remove("BINKLEY.CFG");
     }
@@ -225,11 +189,11 @@ TEST_F(StatementOutput, AForeignFileIsKeptAsBakAndThenReplacedWhole) {
         if (c.entries.size() > 1 && c.lines.size() > 1) {
             EXPECT_EQ(ReadFile(std::string(c.file) + ".bak"), c.old);
         }
-        EXPECT_EQ(Entries(dir_), c.entries);
+        EXPECT_EQ(DirectoryEntries(dir_), c.entries);
         EXPECT_EQ(Row(console, 7), std::string(kPrompt) + c.typed);
         for (std::size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(Row(console, 8 + static_cast<int>(i)), c.lines[i]);
         EXPECT_EQ(Row(console, 8 + static_cast<int>(c.lines.size())), "");
-        for (const auto& entry : Entries(dir_)) fs::remove(entry);
+        for (const auto& entry : DirectoryEntries(dir_)) fs::remove(entry);
     }
 }
 
@@ -241,7 +205,7 @@ TEST_F(StatementOutput, AnEmptyNameGivesUp) {
     EXPECT_EQ(Row(console, 7), "Please enter a file name:");
     EXPECT_EQ(Row(console, 8), "Nothing written: no file name given.");
     EXPECT_EQ(Row(console, 9), "");
-    EXPECT_TRUE(Entries(dir_).empty());
+    EXPECT_TRUE(DirectoryEntries(dir_).empty());
 }
 
 TEST_F(StatementOutput, NameOf57CharactersIsTakenWholeAndA58thIsNot) {
@@ -252,7 +216,7 @@ TEST_F(StatementOutput, NameOf57CharactersIsTakenWholeAndA58thIsNot) {
     console.Type("Y" + name + "Z\r");
     EXPECT_EQ(ShowStatement(kBuiltInColours, 7), 0);
     EXPECT_TRUE(Logged(console, "ReadLine(58)"));
-    EXPECT_EQ(Entries(dir_), std::vector<std::string>{name});
+    EXPECT_EQ(DirectoryEntries(dir_), std::vector<std::string>{name});
     // 26 + 57 characters: the echo goes on into row 8, without the 58th.
     EXPECT_EQ(Row(console, 7), kPrompt + name.substr(0, 54));
     EXPECT_EQ(Row(console, 8), name.substr(54));
@@ -277,7 +241,7 @@ TEST_F(StatementOutput, PointerEventsAtTheQuestionAndThePromptAreNoKeys) {
     EXPECT_FALSE(console.Starved());
     EXPECT_EQ(Row(console, 4), std::string(kQuestion) + "y");
     EXPECT_EQ(Row(console, 7), std::string(kPrompt) + "ab");
-    EXPECT_EQ(Entries(dir_), std::vector<std::string>{"ab"});
+    EXPECT_EQ(DirectoryEntries(dir_), std::vector<std::string>{"ab"});
 }
 
 struct FailCase {
@@ -306,8 +270,8 @@ TEST_F(StatementOutput, FailedSaveIsReportedOnOneLine) {
         int row = 8;
         EXPECT_EQ(Line(console, row), c.message);
         EXPECT_EQ(Row(console, row), "");
-        EXPECT_EQ(Entries(dir_), std::vector<std::string>{"sub"});
-        EXPECT_EQ(Entries(dir_ + "/sub"), (std::vector<std::string>{"x.cfg", "x.cfg.bak"}));
+        EXPECT_EQ(DirectoryEntries(dir_), std::vector<std::string>{"sub"});
+        EXPECT_EQ(DirectoryEntries(dir_ + "/sub"), (std::vector<std::string>{"x.cfg", "x.cfg.bak"}));
         EXPECT_EQ(ReadFile("sub/x.cfg"), "Port 2\r\n");
     }
 }

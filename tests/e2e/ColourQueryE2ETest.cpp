@@ -149,7 +149,7 @@ TEST_P(ColourQueryE2E, KeysTypedWhileTheTerminalIsAskedAreKept) {
     s.Send("out.cfg\r");
     EXPECT_EQ(Describe(s.WaitExit()), "exit 0") << s.ScreenText();
     EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"out.cfg"});
-    EXPECT_EQ(FileBytes(dir / "out.cfg"), "; Colour configuration created by TintLab 1.03\r\nColors 98 9 10 11 14 12 48 7\r\n");
+    EXPECT_EQ(ReadFile(dir / "out.cfg"), "; Colour configuration created by TintLab 1.03\r\nColors 98 9 10 11 14 12 48 7\r\n");
     EXPECT_EQ(s.ScreenText().find("524742"), std::string::npos) << s.ScreenText();
 }
 

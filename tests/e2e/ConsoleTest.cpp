@@ -38,7 +38,9 @@ TEST_P(ConsoleE2E, TextStaysInTheTerminalInItsOwnColours) {
 
 TEST_P(ConsoleE2E, FullScreenShowsExactColoursAndKeys) {
     const Program& p = GetParam();
-    PtySession s(Launch(p.demo, {"full"}));
+    // A key wait with room to spare: a loaded machine must not split the
+    // sequence below that comes in two parts 15 ms apart.
+    PtySession s(Launch(p.demo, {"full"}, {"ESCDELAY=200"}));
     ASSERT_TRUE(s.WaitForText("keys:")) << s.ScreenText() << s.Stderr();
     EXPECT_TRUE(s.AltScreen());
     EXPECT_FALSE(s.CursorVisible());

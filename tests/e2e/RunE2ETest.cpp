@@ -118,10 +118,10 @@ TEST_P(RunE2E, SavedFileHoldsTheCommentAndTheStatement) {
         EXPECT_EQ(Describe(s.WaitExit()), "exit 0") << c.label;
 
         ExpectDialogue(s, RowOf(s, kHeading), c.statement, "Y", "binkley.cfg", c.label);
-        EXPECT_EQ(FileBytes(dir / "binkley.cfg"), SavedFile(c.statement)) << c.label;
+        EXPECT_EQ(ReadFile(dir / "binkley.cfg"), SavedFile(c.statement)) << c.label;
         if (c.fileExists) {
             // Not a file of TintLab's: its old content is kept beside it.
-            EXPECT_EQ(FileBytes(dir / "binkley.cfg.bak"), std::string(kOldContent) + std::string(300, 'x') + "\r\n")
+            EXPECT_EQ(ReadFile(dir / "binkley.cfg.bak"), std::string(kOldContent) + std::string(300, 'x') + "\r\n")
                 << c.label;
             EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"binkley.cfg", "binkley.cfg.bak"}))
                 << c.label;
@@ -180,7 +180,7 @@ TEST_P(RunE2E, FileNameTakesAtMost57Characters) {
     EXPECT_EQ(s.RowText(heading + 6), kPrompt + name.substr(0, 54));
     EXPECT_EQ(s.RowText(heading + 7), name.substr(54)) << "the 58th character is not echoed";
     EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{name});
-    EXPECT_EQ(FileBytes(dir / name), SavedFile(kBuiltInStatement));
+    EXPECT_EQ(ReadFile(dir / name), SavedFile(kBuiltInStatement));
     ExpectTerminalRestored(s);
 }
 
@@ -199,7 +199,7 @@ TEST_P(RunE2E, MinusOneIsTheLargestValueOfTheSlot) {
     SaveAs(s, "minus.cfg");
     EXPECT_EQ(Describe(s.WaitExit()), "exit 0");
     ExpectDialogue(s, RowOf(s, kHeading), statement, "y", "minus.cfg");
-    EXPECT_EQ(FileBytes(dir / "minus.cfg"), SavedFile(statement));
+    EXPECT_EQ(ReadFile(dir / "minus.cfg"), SavedFile(statement));
     ExpectTerminalRestored(s);
 }
 
@@ -292,11 +292,11 @@ TEST_P(RunE2E, FailedSaveKeepsTheOldFileAndSaysWhy) {
         const int heading = RowOf(s, kHeading);
         ExpectDialogue(s, heading, kBuiltInStatement, "y", c.name, c.label);
         EXPECT_EQ(s.RowText(heading + 7) + s.RowText(heading + 8), c.message) << c.label;
-        EXPECT_EQ(FileBytes(dir / "old.cfg"), kOldContent) << c.label;
+        EXPECT_EQ(ReadFile(dir / "old.cfg"), kOldContent) << c.label;
         EXPECT_EQ(DirectoryEntries(dir.Path()), entries) << c.label << ": no temporary file left";
         if (c.fault == Fault::NameIsADirectory) {
             EXPECT_EQ(DirectoryEntries(dir / "sub"), std::vector<std::string>{"inner.cfg"});
-            EXPECT_EQ(FileBytes(dir / "sub/inner.cfg"), kOldContent);
+            EXPECT_EQ(ReadFile(dir / "sub/inner.cfg"), kOldContent);
         }
         ExpectTerminalRestored(s, c.label);
     }
@@ -319,8 +319,8 @@ TEST_P(RunE2E, SavingKeepsALinkAndTheFilesMode) {
         char target[64] = {};
         EXPECT_EQ(readlink((dir / "link.cfg").c_str(), target, sizeof target - 1), 8);
         EXPECT_STREQ(target, "real.cfg");
-        EXPECT_EQ(FileBytes(dir / "real.cfg"), SavedFile(statement));
-        EXPECT_EQ(FileBytes(dir / "real.cfg.bak"), kOldContent) << "kept beside the file itself";
+        EXPECT_EQ(ReadFile(dir / "real.cfg"), SavedFile(statement));
+        EXPECT_EQ(ReadFile(dir / "real.cfg.bak"), kOldContent) << "kept beside the file itself";
         EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"link.cfg", "real.cfg", "real.cfg.bak"}));
     }
     {
@@ -337,7 +337,7 @@ TEST_P(RunE2E, SavingKeepsALinkAndTheFilesMode) {
         EXPECT_EQ(st.st_mode & 07777, 0600u);
         ASSERT_EQ(stat((dir / "private.cfg.bak").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0600u) << "the copy of the old content as private as the file";
-        EXPECT_EQ(FileBytes(dir / "private.cfg"), SavedFile(statement));
+        EXPECT_EQ(ReadFile(dir / "private.cfg"), SavedFile(statement));
         EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"private.cfg", "private.cfg.bak"}));
     }
 }

@@ -102,7 +102,7 @@ TEST_P(SaveE2E, WhatTheNameLeadsToIsWrittenAsItCanBe) {
     const SaveCase cases[] = {
         {"a new file", nullptr, "new.cfg", false, 0, {"Wrote \"new.cfg\"."},
          [](const TempDirectory& dir) {
-             EXPECT_EQ(FileBytes(dir / "new.cfg"), kNew);
+             EXPECT_EQ(ReadFile(dir / "new.cfg"), kNew);
              EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"new.cfg"});
          }},
         {"an empty name gives up", nullptr, "", false, 0, {"Nothing written: no file name given."},
@@ -111,7 +111,7 @@ TEST_P(SaveE2E, WhatTheNameLeadsToIsWrittenAsItCanBe) {
          [](const TempDirectory& dir) { WriteBytes(dir / "binkley.cfg", kOwn); }, "binkley.cfg", false, 0,
          {"Wrote \"binkley.cfg\"."},
          [](const TempDirectory& dir) {
-             EXPECT_EQ(FileBytes(dir / "binkley.cfg"), kNew);
+             EXPECT_EQ(ReadFile(dir / "binkley.cfg"), kNew);
              EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"binkley.cfg"});
          }},
         {"a foreign file: its old content kept as .bak first",
@@ -121,8 +121,8 @@ TEST_P(SaveE2E, WhatTheNameLeadsToIsWrittenAsItCanBe) {
          },
          "binkley.cfg", false, 0, {"Kept the old content as \"binkley.cfg.bak\".", "Wrote \"binkley.cfg\"."},
          [](const TempDirectory& dir) {
-             EXPECT_EQ(FileBytes(dir / "binkley.cfg"), kNew);
-             EXPECT_EQ(FileBytes(dir / "binkley.cfg.bak"), kForeign);
+             EXPECT_EQ(ReadFile(dir / "binkley.cfg"), kNew);
+             EXPECT_EQ(ReadFile(dir / "binkley.cfg.bak"), kForeign);
              EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"binkley.cfg", "binkley.cfg.bak"}));
          }},
         {"a mode-666 file in a directory the user may not write: written in place",
@@ -134,7 +134,7 @@ TEST_P(SaveE2E, WhatTheNameLeadsToIsWrittenAsItCanBe) {
          },
          "ro/f.cfg", true, 0, {"Wrote \"ro/f.cfg\"."},
          [](const TempDirectory& dir) {
-             EXPECT_EQ(FileBytes(dir / "ro/f.cfg"), kNew);
+             EXPECT_EQ(ReadFile(dir / "ro/f.cfg"), kNew);
              struct stat st {};
              ASSERT_EQ(stat((dir / "ro/f.cfg").c_str(), &st), 0);
              EXPECT_EQ(st.st_mode & 07777, 0666u);
@@ -148,8 +148,8 @@ TEST_P(SaveE2E, WhatTheNameLeadsToIsWrittenAsItCanBe) {
          },
          "a.cfg", false, 0, {"Wrote \"a.cfg\"."},
          [](const TempDirectory& dir) {
-             EXPECT_EQ(FileBytes(dir / "a.cfg"), kNew);
-             EXPECT_EQ(FileBytes(dir / "b.cfg"), kNew);
+             EXPECT_EQ(ReadFile(dir / "a.cfg"), kNew);
+             EXPECT_EQ(ReadFile(dir / "b.cfg"), kNew);
              EXPECT_EQ(InodeOf(dir / "a.cfg"), InodeOf(dir / "b.cfg"));
              EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"a.cfg", "b.cfg"}));
          }},
@@ -169,7 +169,7 @@ TEST_P(SaveE2E, WhatTheNameLeadsToIsWrittenAsItCanBe) {
          "ro/f.cfg", true, 1,
          {"Could not keep the old content as \"ro/f.cfg.bak\": Permission denied. Nothing written."},
          [](const TempDirectory& dir) {
-             EXPECT_EQ(FileBytes(dir / "ro/f.cfg"), kForeign);
+             EXPECT_EQ(ReadFile(dir / "ro/f.cfg"), kForeign);
              EXPECT_EQ(DirectoryEntries(dir / "ro"), std::vector<std::string>{"f.cfg"});
          }},
     };
@@ -189,7 +189,7 @@ TEST_P(SaveE2E, ALinkThatAnotherUserPlantedInASharedDirectoryIsRefused) {
         ASSERT_EQ(lchown((dir / "d/binkley.cfg").c_str(), kNobody, kNobody), 0);
     };
     const auto unchanged = [](const TempDirectory& dir) {
-        EXPECT_EQ(FileBytes(dir / "root.cfg"), kOwn);
+        EXPECT_EQ(ReadFile(dir / "root.cfg"), kOwn);
         EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"d", "root.cfg"}));
         EXPECT_EQ(DirectoryEntries(dir / "d"), std::vector<std::string>{"binkley.cfg"});
     };
@@ -209,7 +209,7 @@ TEST_P(SaveE2E, ALinkThatAnotherUserPlantedInASharedDirectoryIsRefused) {
          {"Could not write \"d/conf/binkley.cfg\": Link \"d/conf\" not followed: another user's, in a "
           "world-writable sticky directory"},
          [](const TempDirectory& dir) {
-             EXPECT_EQ(FileBytes(dir / "etc/binkley.cfg"), kOwn);
+             EXPECT_EQ(ReadFile(dir / "etc/binkley.cfg"), kOwn);
              EXPECT_EQ(DirectoryEntries(dir / "etc"), std::vector<std::string>{"binkley.cfg"});
          }});
 }

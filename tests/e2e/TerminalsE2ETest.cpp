@@ -184,7 +184,7 @@ TEST_P(TerminalsE2E, EndingSignalsInEveryPhaseRestoreTheTerminalAndKeepFiles) {
             EXPECT_FALSE(s.AltScreen()) << where;
             EXPECT_TRUE(s.CursorVisible()) << where;
             EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"keep.cfg"}) << where;
-            EXPECT_EQ(FileBytes(dir / "keep.cfg"), "old content\r\n") << where;
+            EXPECT_EQ(ReadFile(dir / "keep.cfg"), "old content\r\n") << where;
         }
     }
 }

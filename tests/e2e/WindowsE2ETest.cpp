@@ -353,13 +353,13 @@ TEST_P(WindowsE2E, SavedFileHoldsTheCommentAndTheStatement) {
         EXPECT_EQ(s.RowText(heading + 3), std::string(kQuestion) + "y") << c.label;
         EXPECT_EQ(s.RowText(heading + 4), kWarning) << c.label;
         EXPECT_EQ(s.RowText(heading + 6), std::string(kPrompt) + "binkley.cfg") << c.label;
-        EXPECT_EQ(FileBytes(dir / "binkley.cfg"), SavedFile(c.statement)) << c.label;
+        EXPECT_EQ(ReadFile(dir / "binkley.cfg"), SavedFile(c.statement)) << c.label;
         // The file written by hand is kept beside it, and each outcome said.
         std::vector<std::string> entries{"binkley.cfg"};
         int line = heading + 7;
         if (c.fileExists) {
             entries.push_back("binkley.cfg.bak");
-            EXPECT_EQ(FileBytes(dir / "binkley.cfg.bak"), kHandWritten) << c.label;
+            EXPECT_EQ(ReadFile(dir / "binkley.cfg.bak"), kHandWritten) << c.label;
             EXPECT_EQ(s.RowText(line).rfind("Kept the old content as \"", 0), 0u) << s.ScreenText();
             EXPECT_NE(s.RowText(line).find("binkley.cfg.bak\"."), std::string::npos) << s.ScreenText();
             ++line;
@@ -379,9 +379,9 @@ TEST_P(WindowsE2E, SavingThroughALinkReplacesTheFileBehindIt) {
     struct stat st {};
     ASSERT_EQ(lstat((dir / "link.cfg").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays";
-    EXPECT_EQ(FileBytes(dir / "real.cfg"), SavedFile(kBuiltInStatement));
+    EXPECT_EQ(ReadFile(dir / "real.cfg"), SavedFile(kBuiltInStatement));
     // The old content is kept beside the file replaced, not beside the link.
-    EXPECT_EQ(FileBytes(dir / "real.cfg.bak"), "; old\r\n");
+    EXPECT_EQ(ReadFile(dir / "real.cfg.bak"), "; old\r\n");
     EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"link.cfg", "real.cfg", "real.cfg.bak"}));
 }
 
@@ -402,7 +402,7 @@ TEST_P(WindowsE2E, FileNameRunsOnToTheNextRowAndTakesAtMost57Characters) {
     EXPECT_EQ(s.RowText(heading + 7), name.substr(54)) << "the 58th character is not echoed";
     EXPECT_EQ(s.RowText(heading + 8), "Wrote \"" + name + "\".");
     EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{name});
-    EXPECT_EQ(FileBytes(dir / name), SavedFile(kBuiltInStatement));
+    EXPECT_EQ(ReadFile(dir / name), SavedFile(kBuiltInStatement));
 }
 
 TEST_P(WindowsE2E, FailedSaveChangesNothingAndSaysWhy) {
@@ -431,7 +431,7 @@ TEST_P(WindowsE2E, FailedSaveChangesNothingAndSaysWhy) {
         const int heading = RowOf(s, kHeading);
         ASSERT_NE(heading, 0) << c.label << "\n" << s.ScreenText();
         EXPECT_EQ(s.RowText(heading + 7), message) << c.label << "\n" << s.ScreenText();
-        EXPECT_EQ(FileBytes(dir / "locked.cfg"), old) << c.label;
+        EXPECT_EQ(ReadFile(dir / "locked.cfg"), old) << c.label;
         EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"folder", "locked.cfg"})) << c.label;
     }
 }

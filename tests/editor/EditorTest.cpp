@@ -3,26 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "console/MemoryConsole.h"
 #include "editor/Preview.h"
+#include "tests/support/ConsoleScript.h"
 
 namespace tintlab {
 namespace {
 
 constexpr Slot kMaxSlot = static_cast<Slot>(-1);
 const char* const kMaxShown = kPlatform.target == Target::Os2 ? "#4294967295=$FFFFFFFF" : "#65535=$FFFF";
-
-// Key-model bytes: 0 and a scan code for an extended key.
-std::string Keys(std::initializer_list<int> bytes) {
-    std::string keys;
-    for (int b : bytes) keys += static_cast<char>(b);
-    return keys;
-}
 
 std::string Times(int count, const std::string& keys) {
     std::string all;

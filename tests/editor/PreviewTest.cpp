@@ -4,17 +4,17 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "console/MemoryConsole.h"
 #include "editor/Layout.h"
+#include "editor/SlotMark.h"
+#include "tests/support/LayoutFixture.h"
 
 namespace tintlab {
 namespace {
 
-constexpr int kPreviewRows = 24;
 constexpr int kPreviewCells = kPreviewRows * Screen::kColumns;
 
 // What the screen holds before each drawing: rows 1-24 filled with a mark
@@ -47,24 +47,6 @@ ColourSet DistinctColours(LayoutVariant variant) {
     ColourSet colours{{}, variant};
     for (int k = 1; k <= static_cast<int>(kSlotCount); ++k) colours.slots[k - 1] = static_cast<Slot>(SlotAttribute(k));
     return colours;
-}
-
-// The slot map's digit for a slot: 1-9, then A, B, C for 10-12.
-char SlotDigit(int slot) { return "?123456789ABC"[slot]; }
-
-int SlotOfDigit(char digit) {
-    for (int k = 1; k <= 12; ++k)
-        if (SlotDigit(k) == digit) return k;
-    return 0;
-}
-
-std::vector<std::string> ReadFixture(const std::string& name) {
-    std::ifstream in(std::string(TINTLAB_FIXTURES) + "/layouts/" + name);
-    std::vector<std::string> rows;
-    for (std::string line; std::getline(in, line);) rows.push_back(line);
-    EXPECT_EQ(rows.size(), static_cast<std::size_t>(kPreviewRows)) << "fixture " << name;
-    rows.resize(kPreviewRows);
-    return rows;
 }
 
 // Code page 437 as the fixtures spell it.
@@ -101,21 +83,11 @@ std::vector<std::string> SlotMap(const Screen& screen) {
         std::string text;
         for (int column = 1; column <= Screen::kColumns; ++column) {
             const int slot = static_cast<int>(screen.At(column, row).attr) - static_cast<int>(SlotAttribute(0));
-            text += slot >= 1 && slot <= 12 ? SlotDigit(slot) : '?';
+            text += SlotMark(slot);
         }
         rows.push_back(text);
     }
     return rows;
-}
-
-void ExpectRows(const std::string& what, const std::vector<std::string>& expected,
-                const std::vector<std::string>& actual) {
-    ASSERT_EQ(actual.size(), expected.size()) << what;
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        if (actual[i] != expected[i]) {
-            ADD_FAILURE() << what << ", row " << i + 1 << "\n  expected: " << expected[i] << "\n  actual:   " << actual[i];
-        }
-    }
 }
 
 void Prepare(MemoryConsole& console) {
@@ -178,12 +150,11 @@ TEST(PreviewLayout, OwnersOfTheCellsAreTheSlotMap) {
             std::string text;
             for (int column = 1; column <= Screen::kColumns; ++column) {
                 const int slot = WorkAreaAt(c.variant, column, row);
-                text += slot >= 1 && slot <= count ? SlotDigit(slot) : '?';
+                text += slot >= 1 && slot <= count ? SlotMark(slot) : '?';
             }
             owners.push_back(text);
         }
-        const std::string name = c.fixture;
-        ExpectRows(name + " owners", ReadFixture(name + ".slots"), owners);
+        EXPECT_EQ(RowDifferences("owners", ReadLayout(c.fixture).slotRows, owners), "");
         const std::pair<int, int> outside[] = {{1, 25}, {80, 25}, {81, 1}, {81, 24}, {0, 1}, {1, 0}, {-5, 3}};
         for (const auto& [column, row] : outside) {
             EXPECT_EQ(WorkAreaAt(c.variant, column, row), 0) << column << "," << row;
@@ -229,9 +200,9 @@ TEST(DrawPreview, DrawsTheGoldenPictures) {
         MemoryConsole console(kPlatform);
         Prepare(console);
         DrawPreview(DistinctColours(c.variant));
-        const std::string name = c.fixture;
-        ExpectRows(name + " picture", ReadFixture(name + ".screen"), ScreenText(console.View()));
-        ExpectRows(name + " slots", ReadFixture(name + ".slots"), SlotMap(console.View()));
+        const LayoutFixture fixture = ReadLayout(c.fixture);
+        EXPECT_EQ(RowDifferences("picture", fixture.rows, ScreenText(console.View())), "");
+        EXPECT_EQ(RowDifferences("slots", fixture.slotRows, SlotMap(console.View())), "");
     }
 }
 
@@ -241,7 +212,7 @@ TEST(DrawPreview, XeR5GivesEachSlotItsShareOfTheScreen) {
     DrawPreview(DistinctColours(LayoutVariant::XeR5));
     std::array<int, 13> cells{};
     for (const std::string& row : SlotMap(console.View()))
-        for (char digit : row) ++cells[static_cast<std::size_t>(SlotOfDigit(digit))];
+        for (char digit : row) ++cells[static_cast<std::size_t>(SlotOfMark(digit))];
     const std::array<int, 13> expected{0, 160, 148, 114, 195, 476, 63, 39, 271, 73, 233, 130, 18};
     EXPECT_EQ(cells, expected);
 }
@@ -251,7 +222,7 @@ TEST(DrawPreview, XeR5GivesEachSlotItsShareOfTheScreen) {
 // names no cell of slots 9-12, so those change nothing there.
 TEST(DrawPreview, ChangingOneSlotRecoloursExactlyItsCells) {
     for (const LayoutCase& c : Cases()) {
-        const std::vector<std::string> map = ReadFixture(std::string(c.fixture) + ".slots");
+        const std::vector<std::string> map = ReadLayout(c.fixture).slotRows;
         for (int k = 1; k <= static_cast<int>(kSlotCount); ++k) {
             SCOPED_TRACE(std::string(c.fixture) + " slot " + std::to_string(k));
             MemoryConsole console(kPlatform);
@@ -271,7 +242,7 @@ TEST(DrawPreview, ChangingOneSlotRecoloursExactlyItsCells) {
             for (int row = 1; row <= kPreviewRows; ++row) {
                 for (int column = 1; column <= Screen::kColumns; ++column) {
                     ASSERT_EQ(again.At(column, row), before.At(column, row)) << "same set redrawn differently";
-                    const bool ofSlot = map[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)] == SlotDigit(k);
+                    const bool ofSlot = map[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)] == SlotMark(k);
                     const Cell expected{before.At(column, row).ch,
                                         ofSlot ? static_cast<std::uint8_t>(0x30 + k) : before.At(column, row).attr};
                     if (after.At(column, row) != expected && wrong++ == 0) {
