@@ -28,4 +28,6 @@ int Number(const char* name) {
     return value < 0 ? -1 : value;
 }
 
+bool Flag(const char* name) { return loaded && tigetflag(name) > 0; }
+
 }  // namespace tintlab::terminfo

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config make
   libncurses-dev ncurses-term
-  libgtest-dev libvterm-dev libbenchmark-dev
+  libgtest-dev libvterm-dev libbenchmark-dev valgrind
   clang libclang-rt-14-dev
 )
 
