@@ -79,19 +79,39 @@ bool Bright(std::uint8_t pcColour) { return pcColour >= 8; }
 
 }  // namespace
 
-ColourMode DecideColourMode(std::string_view term, std::string_view colorterm, int terminfoColours) {
-    if (term.empty() || term == "dumb") return ColourMode::Monochrome;
-    if (colorterm == "truecolor" || colorterm == "24bit") return ColourMode::TrueColour;
-    if (terminfoColours >= 256) return ColourMode::Palette256;
-    if (terminfoColours >= 16) return ColourMode::Sixteen;
+namespace {
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// The mode from everything but the terminal's answer.
+ColourMode ModeWithoutAnswer(const ColourFacts& f) {
+    if (f.term.empty() || f.term == "dumb") return ColourMode::Monochrome;
+    if (f.colorterm == "truecolor" || f.colorterm == "24bit") return ColourMode::TrueColour;
+    // The *-direct entries: RGB, and a colour count of 2^24.
+    if (f.terminfoDirect || f.terminfoColours >= 16777216) return ColourMode::TrueColour;
+    if (f.terminfoColours >= 256) return ColourMode::Palette256;
+    if (f.terminfoColours >= 16) return ColourMode::Sixteen;
     // xterm has had the bright colours 90-97 and 100-107 since XFree86, though
     // its terminfo entries count 8; xterm-color is the same xterm.
-    if (term == "xterm" || term == "xterm-color") return ColourMode::Sixteen;
+    if (f.term == "xterm" || f.term == "xterm-color") return ColourMode::Sixteen;
     // The Linux console has 8 colours and brightens by bold and blink; it has
     // them even where no terminfo entry is found.
-    if (term == "linux") return ColourMode::Eight;
-    if (terminfoColours >= 8) return ColourMode::Eight;
+    if (f.term == "linux") return ColourMode::Eight;
+    if (f.terminfoColours >= 8) return ColourMode::Eight;
     return ColourMode::Monochrome;
+}
+
+}  // namespace
+
+bool ShouldAskForDirectColour(const ColourFacts& facts) {
+    const ColourMode mode = ModeWithoutAnswer(facts);
+    if (mode != ColourMode::Palette256 && mode != ColourMode::Sixteen) return false;
+    return !StartsWith(facts.term, "linux") && !StartsWith(facts.term, "screen");
+}
+
+ColourMode DecideColourMode(const ColourFacts& facts) {
+    if (facts.answer == ColourAnswer::DirectColour && ShouldAskForDirectColour(facts)) return ColourMode::TrueColour;
+    return ModeWithoutAnswer(facts);
 }
 
 AttributeColours SplitAttribute(std::uint8_t attribute, Bit7 bit7) {

@@ -12,9 +12,30 @@ namespace tintlab {
 
 enum class ColourMode { Monochrome, Eight, Sixteen, Palette256, TrueColour };
 
-// Decides from TERM, COLORTERM and the terminfo colour count (-1 or -2 when
-// terminfo has none). Every rule about particular terminals lives here.
-ColourMode DecideColourMode(std::string_view term, std::string_view colorterm, int terminfoColours);
+// What the terminal answered when asked whether it shows direct colour:
+// nothing (or it was not asked), yes, or an answer without it.
+enum class ColourAnswer { None, DirectColour, NoDirectColour };
+
+// What is known about the terminal's colours.
+struct ColourFacts {
+    std::string_view term;       // TERM
+    std::string_view colorterm;  // COLORTERM
+    int terminfoColours = -1;    // terminfo colors, -1 or -2 where it has none
+    bool terminfoDirect = false; // terminfo has RGB or Tc: direct colour
+    ColourAnswer answer = ColourAnswer::None;
+};
+
+// Decides from the facts: COLORTERM truecolor or 24bit, then terminfo's
+// direct colour or a colour count of 2^24, then the terminal's answer, then
+// the colour count and the terminal's name. Every rule about particular
+// terminals lives here.
+ColourMode DecideColourMode(const ColourFacts& facts);
+
+// Whether to ask the terminal about direct colour: neither the environment
+// nor terminfo decides it, the terminal would otherwise get 256 or 16
+// colours, and it is neither the Linux console nor GNU screen (which shows
+// its own colours over the real terminal's).
+bool ShouldAskForDirectColour(const ColourFacts& facts);
 
 // The parts of an attribute byte as the display shows them: foreground and
 // background as PC colours (0 black ... 15 white) and whether the text blinks.

@@ -25,15 +25,33 @@ inline constexpr std::uint8_t kScanF1 = 59;   // F1-F10: 59-68
 inline constexpr std::uint8_t kScanF11 = 133;
 inline constexpr std::uint8_t kScanF12 = 134;
 
+// What the editor's loop reads: a key-model byte as ReadKey gives it, or the
+// pointer. Of the pointer only a press of the first button on a cell and a
+// step of the wheel arrive; the console swallows everything else it reports.
+enum class InputKind : std::uint8_t { Key, Press, WheelUp, WheelDown };
+
+struct InputEvent {
+    InputKind kind = InputKind::Key;
+    std::uint8_t key = 0;  // Key: the byte
+    int column = 0;        // Press: the cell, 1-based, as the terminal counts
+    int row = 0;           // (a larger window has cells beyond 80x25)
+    friend bool operator==(const InputEvent&, const InputEvent&) = default;
+};
+
 struct CursorShape {
     std::uint8_t first = 0;
     std::uint8_t last = 0;
     friend bool operator==(const CursorShape&, const CursorShape&) = default;
 };
 
-// ReadLine's buffer: byte 0 the capacity, byte 1 the count taken, then the
-// text and a terminating zero byte. kReadLineBufferSize fits any capacity.
-inline constexpr int kReadLineBufferSize = 2 + 256;
+// ReadLine's buffer: byte 0 the capacity, byte 1 the count of bytes taken,
+// then the text and a terminating zero byte. The capacity counts characters:
+// at most capacity - 1 are taken. In a UTF-8 locale a character is the 1 to
+// 4 bytes of its UTF-8 form, and the text at most kReadLineMaxBytes long;
+// a buffer of kReadLineBufferSize fits any capacity (57 characters of 4
+// bytes are 228).
+inline constexpr int kReadLineMaxBytes = 255;
+inline constexpr int kReadLineBufferSize = 2 + kReadLineMaxBytes + 1;
 
 class Console {
 public:
@@ -48,6 +66,9 @@ public:
     virtual std::uint8_t ReadKey() = 0;
     virtual std::uint8_t ReadKeyEcho() = 0;
     virtual void ReadLine(unsigned char* buffer) = 0;
+    // As ReadKey, or a pointer event where the terminal reports them; the
+    // other reads pass pointer events over.
+    virtual InputEvent ReadEvent() = 0;
     virtual void HideCursor() = 0;
     virtual CursorShape GetCursorShape() = 0;
     virtual void SetCursorShape(CursorShape shape) = 0;
@@ -57,6 +78,16 @@ public:
     // false, after one line on stderr, where no full screen can be had.
     virtual bool BeginFullScreen() = 0;
     virtual void EndFullScreen() = 0;
+
+    // Whether BeginFullScreen can succeed here, asked before anything slow
+    // is done; false after one line on stderr that says why.
+    virtual bool CheckFullScreen() { return true; }
+    // Sends what has been written so far; 0 where all output reached its
+    // place, else the error of the first write that failed (ENOSPC, EBADF...).
+    virtual int OutputError() { return 0; }
+    // Writes text in the encoding that ReadLine gives (a name as typed), as
+    // the echo shows it; elsewhere as WriteText.
+    virtual void WriteTypedText(const char* text) { WriteText(text); }
 };
 
 void UseConsole(Console& console);
@@ -68,16 +99,20 @@ void SetAttribute(unsigned attribute);
 void ClearScreen();
 void GotoXY(int column, int row);
 void WriteText(const char* text);
+void WriteTypedText(const char* text);
 // printf-style (%s, %u, %03u, %02X and the like), then as WriteText.
 void WriteFormatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::uint8_t ReadKey();
 std::uint8_t ReadKeyEcho();
 void ReadLine(unsigned char* buffer);
+InputEvent ReadEvent();
 void HideCursor();
 CursorShape GetCursorShape();
 void SetCursorShape(CursorShape shape);
 void ShowNormalCursor();
 bool BeginFullScreen();
 void EndFullScreen();
+bool CheckFullScreen();
+int OutputError();
 
 }  // namespace tintlab

@@ -1,15 +1,13 @@
 #include "console/DeferSignals.h"
 
+#include "console/Tty.h"
+
 namespace tintlab {
 
-DeferSignals::DeferSignals() {
+DeferSignals::DeferSignals(Hold hold) {
     sigset_t deferred;
     sigemptyset(&deferred);
-    sigaddset(&deferred, SIGINT);
-    sigaddset(&deferred, SIGTERM);
-    sigaddset(&deferred, SIGHUP);
-    sigaddset(&deferred, SIGQUIT);
-    sigaddset(&deferred, SIGTSTP);
+    if (hold == Hold::EndingSignals) tty::AddOutsideSignals(deferred);
     sigemptyset(&saved_);
     blocked_ = sigprocmask(SIG_BLOCK, &deferred, &saved_) == 0;
 
@@ -17,9 +15,11 @@ DeferSignals::DeferSignals() {
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     fileSizeIgnored_ = sigaction(SIGXFSZ, &ignore, &savedFileSize_) == 0;
+    pipeIgnored_ = sigaction(SIGPIPE, &ignore, &savedPipe_) == 0;
 }
 
 DeferSignals::~DeferSignals() {
+    if (pipeIgnored_) sigaction(SIGPIPE, &savedPipe_, nullptr);
     if (fileSizeIgnored_) sigaction(SIGXFSZ, &savedFileSize_, nullptr);
     if (blocked_) sigprocmask(SIG_SETMASK, &saved_, nullptr);
 }

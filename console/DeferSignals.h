@@ -2,8 +2,8 @@
 // critical stretch runs (a temporary file that must not be left behind).
 // A signal that arrives meanwhile stays pending and is delivered when the
 // scope ends, after the stretch has finished or cleaned up. A file-size
-// limit reached meanwhile is a failed write (EFBIG), not the end of the
-// program.
+// limit reached meanwhile is a failed write (EFBIG), and a reader that goes
+// away a failed write (EPIPE), not the end of the program.
 #pragma once
 
 #include <signal.h>
@@ -12,9 +12,15 @@ namespace tintlab {
 
 class DeferSignals {
 public:
-    // Blocks SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGTSTP; ignores SIGXFSZ.
-    DeferSignals();
-    // Restores the signal mask and SIGXFSZ's action found at construction.
+    // WriteSignalsOnly is for a write that may wait on someone else (a
+    // device, the reader of a FIFO): the user can still end the program.
+    enum class Hold { EndingSignals, WriteSignalsOnly };
+
+    // Blocks every signal that ends or stops the program when someone else
+    // sends it (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGTSTP...) unless
+    // only the write signals are held; ignores SIGXFSZ and SIGPIPE.
+    explicit DeferSignals(Hold hold = Hold::EndingSignals);
+    // Restores the signal mask and the actions found at construction.
     ~DeferSignals();
 
     DeferSignals(const DeferSignals&) = delete;
@@ -23,8 +29,10 @@ public:
 private:
     sigset_t saved_;
     struct sigaction savedFileSize_;
+    struct sigaction savedPipe_;
     bool blocked_;
     bool fileSizeIgnored_;
+    bool pipeIgnored_;
 };
 
 }  // namespace tintlab

@@ -131,17 +131,12 @@ char AcsLetter(std::uint8_t cp437) {
 
 char AsciiFallback(std::uint8_t cp437) { return kAscii[cp437]; }
 
-bool IsUtf8Codeset(std::string_view codeset) {
-    // Compared without case and without the '-' or '_' that some systems put in.
-    constexpr std::string_view kWanted = "utf8";
-    std::size_t matched = 0;
-    for (const char c : codeset) {
-        if (c == '-' || c == '_') continue;
-        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        if (matched == kWanted.size() || lower != kWanted[matched]) return false;
-        ++matched;
+std::uint8_t UnicodeToCp437(char32_t character) {
+    if (character >= 0x20 && character < 0x7F) return static_cast<std::uint8_t>(character);
+    for (int b = 1; b < 256; ++b) {
+        if (kCp437[static_cast<std::size_t>(b)] == character) return static_cast<std::uint8_t>(b);
     }
-    return matched == kWanted.size();
+    return 0;
 }
 
 }  // namespace tintlab

@@ -24,7 +24,8 @@ char AcsLetter(std::uint8_t cp437);
 // '+', accented letters their base letter, '?' where nothing fits.
 char AsciiFallback(std::uint8_t cp437);
 
-// Whether nl_langinfo(CODESET) names UTF-8 ("UTF-8", "utf8", any case).
-bool IsUtf8Codeset(std::string_view codeset);
+// The byte whose glyph is that character, 0 where code page 437 has none.
+// Printable ASCII is itself; 0x01-0x1F and 0x7F are their graphic glyphs.
+std::uint8_t UnicodeToCp437(char32_t character);
 
 }  // namespace tintlab

@@ -80,6 +80,7 @@ void KeyDecoder::Timeout() {
 }
 
 std::uint8_t KeyDecoder::Next() {
+    while (NextIsMouse()) NextMouse();
     if (queued_ == 0) return 0;
     const std::uint8_t byte = queue_[head_];
     head_ = (head_ + 1) % kQueueSize;
@@ -116,13 +117,17 @@ void KeyDecoder::Plain(std::uint8_t byte) {
 
 void KeyDecoder::Continue(std::uint8_t byte) {
     if (length_ == kMaxSequence) {
-        // Too long for any key: follow the sequence to its end and swallow it.
-        const Outcome outcome = Step(byte);
-        if (outcome == Outcome::Complete) {
+        // Too long for any key: follow the sequence to its end and swallow
+        // it, keeping nothing more of it.
+        switch (Step(byte)) {
+        case Outcome::More: return;
+        case Outcome::Complete: Swallow(); Reset(); return;
+        case Outcome::Broken: Reset(); Plain(byte); return;
+        case Outcome::Restart:
             Reset();
-        } else if (outcome == Outcome::Broken) {
-            Reset();
-            Plain(byte);
+            Plain(kEsc);
+            Feed(byte);
+            return;
         }
         return;
     }
@@ -172,44 +177,159 @@ void KeyDecoder::Continue(std::uint8_t byte) {
 KeyDecoder::Outcome KeyDecoder::Step(std::uint8_t byte) {
     switch (syntax_) {
     case Syntax::Esc:
-        if (byte == kEsc) return Outcome::Broken;  // the first Esc was the Esc key
-        if (byte == '[') {
-            syntax_ = Syntax::CsiStart;
-            return Outcome::More;
+        switch (byte) {
+        case kEsc: return Outcome::Broken;  // the first Esc was the Esc key
+        case '[': syntax_ = Syntax::CsiStart; return Outcome::More;
+        case 'O': syntax_ = Syntax::Ss3; return Outcome::More;
+        case ']': parsed_.kind = SequenceKind::Osc; break;
+        case 'P': parsed_.kind = SequenceKind::Dcs; break;
+        case '_': parsed_.kind = SequenceKind::Apc; break;
+        case '^': parsed_.kind = SequenceKind::Pm; break;
+        case 'X': parsed_.kind = SequenceKind::Sos; break;
+        default:
+            if (byte >= 0xC2 && byte <= 0xF4) {  // Alt and a UTF-8 character
+                bytesLeft_ = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
+                syntax_ = Syntax::AltUtf8;
+                return Outcome::More;
+            }
+            return Outcome::Complete;  // Alt and a key
         }
-        if (byte == 'O') {
-            syntax_ = Syntax::Ss3;
-            return Outcome::More;
-        }
-        if (byte >= 0xC2 && byte <= 0xF4) {  // Alt and a UTF-8 character
-            utf8Left_ = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
-            syntax_ = Syntax::AltUtf8;
-            return Outcome::More;
-        }
-        return Outcome::Complete;  // Alt and a key
+        syntax_ = Syntax::String;
+        bytesLeft_ = 1;  // at the start of the string
+        return Outcome::More;
     case Syntax::CsiStart:
         if (byte == '[') {  // the Linux console's function keys, CSI [ A
             syntax_ = Syntax::CsiBracket;
             return Outcome::More;
         }
+        if (byte == 'M') {  // an X10 mouse report: three bytes of any value follow
+            parsed_.kind = SequenceKind::MouseX10;
+            bytesLeft_ = 3;
+            syntax_ = Syntax::MouseX10;
+            return Outcome::More;
+        }
         syntax_ = Syntax::Csi;
-        [[fallthrough]];
+        return StepCsi(byte);
     case Syntax::Csi:
-        if (byte == '$') return Outcome::Complete;  // rxvt ends shifted keys with '$'
-        if (byte >= 0x20 && byte <= 0x3F) return Outcome::More;  // parameters, intermediates
-        if (byte >= 0x40 && byte <= 0x7E) return Outcome::Complete;
-        return Outcome::Broken;
+        return StepCsi(byte);
     case Syntax::CsiBracket:
         return byte >= 0x20 && byte <= 0x7E ? Outcome::Complete : Outcome::Broken;
     case Syntax::Ss3:
-        if (byte >= 0x20 && byte <= 0x3F) return Outcome::More;
-        if (byte >= 0x40 && byte <= 0x7E) return Outcome::Complete;
+        if (byte >= 0x30 && byte <= 0x3F) {
+            TakeDigit(byte);
+            return Outcome::More;
+        }
+        if (byte >= 0x20 && byte <= 0x2F) return Outcome::More;
+        if (byte >= 0x40 && byte <= 0x7E) {
+            EndParameter();
+            parsed_.final = static_cast<char>(byte);
+            return Outcome::Complete;
+        }
         return Outcome::Broken;
     case Syntax::AltUtf8:
         if (byte < 0x80 || byte > 0xBF) return Outcome::Broken;
-        return --utf8Left_ == 0 ? Outcome::Complete : Outcome::More;
+        return --bytesLeft_ == 0 ? Outcome::Complete : Outcome::More;
+    case Syntax::MouseX10:
+        if (parsed_.count < ControlSequence::kMaxParameters) {
+            parsed_.parameters[parsed_.count] = static_cast<std::uint8_t>(byte - 32);
+        }
+        ++parsed_.count;
+        return --bytesLeft_ == 0 ? Outcome::Complete : Outcome::More;
+    case Syntax::String:
+        if (byte == '\a') return Outcome::Complete;
+        if (byte == kEsc) {
+            syntax_ = Syntax::StringEsc;
+            return Outcome::More;
+        }
+        // The number that begins the string, as OSC's does; the rest is skipped.
+        if (bytesLeft_ != 0 && byte >= '0' && byte <= '9') {
+            TakeDigit(byte);
+        } else {
+            EndParameter();
+            bytesLeft_ = 0;
+        }
+        return Outcome::More;
+    case Syntax::StringEsc:
+        if (byte == '\\') return Outcome::Complete;
+        return Outcome::Restart;
     }
     return Outcome::Broken;
+}
+
+// Parameters, intermediates and the final byte of ESC [ ... .
+KeyDecoder::Outcome KeyDecoder::StepCsi(std::uint8_t byte) {
+    if (byte >= 0x3C && byte <= 0x3F && parsed_.count == 0 && !inParameter_ && parsed_.prefix == 0) {
+        parsed_.prefix = static_cast<char>(byte);
+        return Outcome::More;
+    }
+    if (byte >= 0x30 && byte <= 0x3F) {
+        TakeDigit(byte);
+        return Outcome::More;
+    }
+    if (byte >= 0x20 && byte <= 0x2F) {
+        EndParameter();
+        // rxvt ends its shifted keys with '$' (ESC [ 2 $); in a mode report
+        // (ESC [ 2 ; 1 $ y) it is an intermediate byte.
+        if (byte == '$' && parsed_.prefix == 0 && parsed_.count <= 1 && parsed_.intermediate == 0) {
+            parsed_.final = '$';
+            return Outcome::Complete;
+        }
+        parsed_.intermediate = static_cast<char>(byte);
+        return Outcome::More;
+    }
+    if (byte >= 0x40 && byte <= 0x7E) {
+        EndParameter();
+        parsed_.final = static_cast<char>(byte);
+        return Outcome::Complete;
+    }
+    return Outcome::Broken;
+}
+
+// A parameter byte: a digit adds to the current parameter, ';' or ':' ends it.
+void KeyDecoder::TakeDigit(std::uint8_t byte) {
+    if (byte == ';' || byte == ':') {
+        // Ends the parameter, an empty one too, and begins the next.
+        if (parsed_.count < 255) ++parsed_.count;
+        inParameter_ = true;
+        return;
+    }
+    if (byte < '0' || byte > '9') return;
+    if (parsed_.count < ControlSequence::kMaxParameters) {
+        std::uint16_t& value = parsed_.parameters[parsed_.count];
+        const unsigned next = value * 10u + (byte - '0');
+        value = static_cast<std::uint16_t>(next > 65535u ? 65535u : next);
+    }
+    inParameter_ = true;
+}
+
+void KeyDecoder::EndParameter() {
+    if (!inParameter_) return;
+    inParameter_ = false;
+    if (parsed_.count < 255) ++parsed_.count;
+}
+
+// A complete sequence that is no key: what it was is noted, nothing is delivered.
+void KeyDecoder::Swallow() {
+    EndParameter();
+    ControlSequence& s = parsed_;
+    if (syntax_ == Syntax::Csi) {
+        const bool twoOrMore = s.count >= 2;
+        if (s.prefix == '<' && (s.final == 'M' || s.final == 'm')) {
+            s.kind = SequenceKind::MouseSgr;
+        } else if (s.final == 'R' && (twoOrMore || s.prefix == '?')) {
+            s.kind = SequenceKind::CursorPosition;
+        } else if (s.final == 'c' && (s.prefix == '?' || s.prefix == '>')) {
+            s.kind = SequenceKind::DeviceAttributes;
+        } else if (s.final == 'y' && s.intermediate == '$') {
+            s.kind = SequenceKind::ModeReport;
+        } else if ((s.final == 'I' || s.final == 'O') && s.count == 0 && s.prefix == 0) {
+            s.kind = s.final == 'I' ? SequenceKind::FocusIn : SequenceKind::FocusOut;
+        } else if (s.final == '~' && s.count == 1 && (s.parameters[0] == 200 || s.parameters[0] == 201)) {
+            s.kind = s.parameters[0] == 200 ? SequenceKind::PasteStart : SequenceKind::PasteEnd;
+        }
+    }
+    swallowed_ = s;
+    if (deliverMouse_ && s.kind == SequenceKind::MouseSgr) QueueMouse(s);
 }
 
 // Decides the waiting bytes once no longer known sequence can match: the
@@ -221,6 +341,9 @@ void KeyDecoder::Resolve(bool timedOut) {
         used = bestLength_;
     } else if (outcome_ == Outcome::Complete) {
         used = outcomeAt_;  // an unknown sequence, swallowed
+        Swallow();
+    } else if (outcome_ == Outcome::Restart) {
+        used = outcomeAt_ - 2;  // the string ends before its Esc
     } else if (outcome_ == Outcome::Broken) {
         used = outcomeAt_ - 1;  // the byte that broke it is not part of it
         if (used == 1) Push(kEsc);
@@ -249,14 +372,39 @@ void KeyDecoder::Emit(Key key) {
 
 void KeyDecoder::Push(std::uint8_t byte) {
     if (queued_ == kQueueSize) return;
-    queue_[(head_ + queued_) % kQueueSize] = byte;
+    const std::size_t at = (head_ + queued_) % kQueueSize;
+    queue_[at] = byte;
+    isMouse_[at] = false;
     ++queued_;
+}
+
+// A report that finds no room is dropped, as a key is.
+void KeyDecoder::QueueMouse(const ControlSequence& report) {
+    if (queued_ == kQueueSize || mouseQueued_ == kMouseQueueSize) return;
+    mouse_[(mouseHead_ + mouseQueued_) % kMouseQueueSize] = report;
+    ++mouseQueued_;
+    const std::size_t at = (head_ + queued_) % kQueueSize;
+    queue_[at] = 0;
+    isMouse_[at] = true;
+    ++queued_;
+}
+
+ControlSequence KeyDecoder::NextMouse() {
+    if (!NextIsMouse()) return {};
+    head_ = (head_ + 1) % kQueueSize;
+    --queued_;
+    const ControlSequence report = mouse_[mouseHead_];
+    mouseHead_ = (mouseHead_ + 1) % kMouseQueueSize;
+    --mouseQueued_;
+    return report;
 }
 
 void KeyDecoder::Reset() {
     length_ = 0;
     syntax_ = Syntax::Esc;
-    utf8Left_ = 0;
+    bytesLeft_ = 0;
+    parsed_ = {};
+    inParameter_ = false;
     outcome_ = Outcome::More;
     outcomeAt_ = 0;
     best_ = {};

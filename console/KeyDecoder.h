@@ -6,13 +6,26 @@
 // is dropped, since 0 starts an extended key. An Esc starts a sequence: the
 // key sequences of terminfo (Bind) and the usual xterm, VT220, rxvt, Linux
 // console and PuTTY forms become extended keys, the application keypad's
-// Enter and digits become characters, and every other complete sequence (a
-// modified key, Alt and a key) is swallowed. Nothing of a sequence is ever
-// delivered as characters.
+// Enter and digits become characters, and every other complete sequence is
+// swallowed whole: a modified key, Alt and a key, mouse reports (X10's
+// ESC [ M and three bytes of any value, SGR's ESC [ < ... M), the terminal's
+// answers (cursor position, device attributes, mode reports, focus, paste
+// marks) and the strings OSC, DCS, APC, PM and SOS (ESC ] P _ ^ X, ended by
+// BEL or ST, ESC \), of any length. Nothing of a sequence is ever delivered
+// as characters.
+//
+// The 8-bit forms of these introducers (0x90, 0x9B, 0x9D, ...) are plain
+// bytes: they are UTF-8 continuation bytes, and lead or letter bytes in
+// other multi-byte and 8-bit encodings, and a terminal sends them only when
+// told to, which this program never does.
 //
 // When the next byte does not come within the key wait, the console calls
 // Timeout: a lone Esc is then the Esc key (27); an incomplete sequence, such
-// as ESC [ alone (Alt-[), is dropped.
+// as ESC [ alone (Alt-[) or a string without its end, is dropped. A
+// terminal's answer arrives whole within milliseconds, so the wait also
+// bounds a string: a key pressed after the wait is never taken into one.
+// An Esc inside a string ends it and starts a sequence afresh, as
+// terminals take it.
 #pragma once
 
 #include <array>
@@ -23,6 +36,39 @@
 #include "console/Console.h"
 
 namespace tintlab {
+
+// What a swallowed sequence was: where mouse clicks and the answers to
+// queries are taken from.
+enum class SequenceKind : std::uint8_t {
+    Other,             // an unknown or modified key, Alt and a key, any other sequence
+    MouseX10,          // ESC [ M b c r: parameters button, column, row (the bytes less 32)
+    MouseSgr,          // ESC [ < b ; c ; r M (pressed) or m (released)
+    CursorPosition,    // ESC [ r ; c R (also what xterm sends for a modified F3)
+    DeviceAttributes,  // ESC [ ? ... c or ESC [ > ... c
+    ModeReport,        // ESC [ ? mode ; value $ y or ESC [ mode ; value $ y
+    FocusIn,           // ESC [ I
+    FocusOut,          // ESC [ O
+    PasteStart,        // ESC [ 200 ~
+    PasteEnd,          // ESC [ 201 ~
+    Osc,               // ESC ] ... BEL or ST
+    Dcs,               // ESC P ... ST
+    Apc,               // ESC _ ... ST
+    Pm,                // ESC ^ ... ST
+    Sos,               // ESC X ... ST
+};
+
+struct ControlSequence {
+    static constexpr std::size_t kMaxParameters = 4;
+
+    SequenceKind kind = SequenceKind::Other;
+    char prefix = 0;        // '<', '=', '>' or '?' before the parameters
+    char intermediate = 0;  // the last byte from ' ' to '/' before the final byte
+    char final = 0;         // the final byte of ESC [ and ESC O sequences
+    std::uint8_t count = 0;  // parameters given; only the first kMaxParameters are kept
+    // Decimal numbers (at most 65535; an empty one is 0). A string keeps the
+    // number that begins it (OSC 11 ; ... gives 11).
+    std::array<std::uint16_t, kMaxParameters> parameters{};
+};
 
 class KeyDecoder {
 public:
@@ -45,14 +91,29 @@ public:
     // The key wait ran out: decides what the waiting bytes are.
     void Timeout();
 
+    // A key byte, or a delivered mouse report, waits.
     bool HasKey() const { return queued_ > 0; }
-    // The next key-model byte; only when HasKey().
+    // The next key-model byte; only when HasKey(). Mouse reports in front
+    // of it are dropped.
     std::uint8_t Next();
+
+    // Mouse reports of the SGR form are swallowed as any other sequence
+    // unless asked for: then each one is queued in order with the keys, and
+    // NextIsMouse says when one is next (NextMouse takes it). The X10 form,
+    // which cannot tell a column beyond 223, is always swallowed.
+    void DeliverMouse(bool deliver) { deliverMouse_ = deliver; }
+    bool NextIsMouse() const { return queued_ > 0 && isMouse_[head_]; }
+    ControlSequence NextMouse();
+
+    // The last sequence that was swallowed, as far as it was understood.
+    const ControlSequence& LastSwallowed() const { return swallowed_; }
 
 private:
     // How far the syntax of an escape sequence has got.
-    enum class Syntax : std::uint8_t { Esc, CsiStart, Csi, CsiBracket, Ss3, AltUtf8 };
-    enum class Outcome : std::uint8_t { More, Complete, Broken };
+    enum class Syntax : std::uint8_t { Esc, CsiStart, Csi, CsiBracket, Ss3, AltUtf8, MouseX10, String, StringEsc };
+    // Broken: the last byte is not part of the sequence. Restart: an Esc in
+    // a string ends it, and that Esc with the last byte starts afresh.
+    enum class Outcome : std::uint8_t { More, Complete, Broken, Restart };
 
     struct Key {
         std::uint8_t code = 0;
@@ -67,9 +128,14 @@ private:
     void Plain(std::uint8_t byte);
     void Continue(std::uint8_t byte);
     Outcome Step(std::uint8_t byte);
+    Outcome StepCsi(std::uint8_t byte);
+    void TakeDigit(std::uint8_t byte);
+    void EndParameter();
+    void Swallow();
     void Resolve(bool timedOut);
     void Emit(Key key);
     void Push(std::uint8_t byte);
+    void QueueMouse(const ControlSequence& report);
     void Reset();
 
     std::array<Binding, kMaxBindings> bindings_{};
@@ -79,16 +145,28 @@ private:
     std::array<char, kMaxSequence> sequence_{};
     std::size_t length_ = 0;
     Syntax syntax_ = Syntax::Esc;
-    std::uint8_t utf8Left_ = 0;          // continuation bytes of an Alt-character
+    std::uint8_t bytesLeft_ = 0;         // of an Alt-character or an X10 mouse report; 1 at a string's start
+    ControlSequence parsed_{};           // the sequence as far as its syntax has got
+    bool inParameter_ = false;           // a parameter has begun and is not yet stored
     Outcome outcome_ = Outcome::More;    // of the syntax, first settled at outcomeAt_ bytes
     std::size_t outcomeAt_ = 0;
     Key best_{};                         // a key matched by a prefix of a longer entry
     std::size_t bestLength_ = 0;
     bool lastWasCr_ = false;
+    ControlSequence swallowed_{};
 
     std::array<std::uint8_t, kQueueSize> queue_{};
     std::size_t head_ = 0;
     std::size_t queued_ = 0;
+
+    // Delivered mouse reports: a mark in the key queue for each, in order,
+    // and the reports themselves here.
+    static constexpr std::size_t kMouseQueueSize = 16;
+    bool deliverMouse_ = false;
+    std::array<bool, kQueueSize> isMouse_{};
+    std::array<ControlSequence, kMouseQueueSize> mouse_{};
+    std::size_t mouseHead_ = 0;
+    std::size_t mouseQueued_ = 0;
 };
 
 }  // namespace tintlab

@@ -3,12 +3,16 @@
 namespace tintlab {
 
 void MemoryConsole::Type(std::initializer_list<int> bytes) {
-    for (int b : bytes) keys_.push_back(static_cast<std::uint8_t>(b));
+    for (int b : bytes) input_.push_back({InputKind::Key, static_cast<std::uint8_t>(b)});
 }
 
 void MemoryConsole::Type(std::string_view text) {
-    for (char c : text) keys_.push_back(static_cast<std::uint8_t>(c));
+    for (char c : text) input_.push_back({InputKind::Key, static_cast<std::uint8_t>(c)});
 }
+
+void MemoryConsole::Click(int column, int row) { input_.push_back({InputKind::Press, 0, column, row}); }
+
+void MemoryConsole::Wheel(InputKind direction) { input_.push_back({direction}); }
 
 std::string MemoryConsole::RowText(int row) const {
     std::string text;
@@ -18,16 +22,25 @@ std::string MemoryConsole::RowText(int row) const {
     return text;
 }
 
-std::uint8_t MemoryConsole::NextKeyByte() {
+InputEvent MemoryConsole::NextEvent() {
     // A script that runs out ends every loop: Esc for the editor, then Enter.
-    if (keys_.empty()) {
+    if (input_.empty()) {
         starved_ = true;
-        return 27;
+        return {InputKind::Key, 27};
     }
-    const std::uint8_t key = keys_.front();
-    keys_.pop_front();
-    return key;
+    const InputEvent event = input_.front();
+    input_.pop_front();
+    return event;
 }
+
+std::uint8_t MemoryConsole::NextKeyByte() {
+    for (;;) {
+        const InputEvent event = NextEvent();
+        if (event.kind == InputKind::Key) return event.key;
+    }
+}
+
+void MemoryConsole::Bell() { Note("Bell()"); }
 
 void MemoryConsole::InitConsole() {
     Note("InitConsole()");
@@ -65,6 +78,10 @@ void MemoryConsole::ReadLine(unsigned char* buffer) {
     Note("ReadLine(" + std::to_string(buffer[0]) + ")");
     ModelConsole::ReadLine(buffer);
 }
+InputEvent MemoryConsole::ReadEvent() {
+    Note("ReadEvent()");
+    return ModelConsole::ReadEvent();
+}
 void MemoryConsole::HideCursor() {
     Note("HideCursor()");
     ModelConsole::HideCursor();
@@ -88,6 +105,14 @@ bool MemoryConsole::BeginFullScreen() {
 void MemoryConsole::EndFullScreen() {
     Note("EndFullScreen()");
     ModelConsole::EndFullScreen();
+}
+bool MemoryConsole::CheckFullScreen() {
+    Note("CheckFullScreen()");
+    return ModelConsole::CheckFullScreen();
+}
+int MemoryConsole::OutputError() {
+    Note("OutputError()");
+    return outputError_;
 }
 
 }  // namespace tintlab

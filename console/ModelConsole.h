@@ -16,6 +16,9 @@ public:
     explicit ModelConsole(const PlatformProfile& profile) : screen_(profile) {}
 
     const Screen& View() const { return screen_; }
+    // Whether the keys come in UTF-8 (the user's locale): ReadLine then
+    // takes the bytes of one character together.
+    void SetUtf8Input(bool utf8) { utf8Input_ = utf8; }
     bool CursorVisible() const { return cursorVisible_; }
     CursorShape Shape() const { return shape_; }
 
@@ -25,9 +28,11 @@ public:
     void ClearScreen() override { screen_.Clear(); }
     void GotoXY(int column, int row) override { screen_.GotoXY(column, row); }
     void WriteText(const char* text) override { screen_.Write(text); }
+    void WriteTypedText(const char* text) override;
     std::uint8_t ReadKey() override;
     std::uint8_t ReadKeyEcho() override;
     void ReadLine(unsigned char* buffer) override;
+    InputEvent ReadEvent() override { return NextEvent(); }
     void HideCursor() override { cursorVisible_ = false; }
     CursorShape GetCursorShape() override { return shape_; }
     void SetCursorShape(CursorShape shape) override;
@@ -40,13 +45,20 @@ public:
 
 protected:
     // The next byte of the key model: one byte a key, 0 and the scan code for
-    // an extended key. Blocks until a key is there.
+    // an extended key. Blocks until a key is there; pointer events that come
+    // first are passed over.
     virtual std::uint8_t NextKeyByte() = 0;
+    // Rings the bell: ReadLine refuses a character because the line is full.
+    virtual void Bell() {}
+    // The next key-model byte or pointer event; where no pointer is
+    // reported, the next key byte.
+    virtual InputEvent NextEvent() { return {InputKind::Key, NextKeyByte()}; }
     Screen& Model() { return screen_; }
 
 private:
     Screen screen_;
     bool cursorVisible_ = true;
+    bool utf8Input_ = false;
     CursorShape shape_ = kNormalCursor;
 };
 

@@ -160,10 +160,31 @@ void Renderer::StartPage() {
     shadow_.fill(Blank());
     shadowValid_ = true;
     pageRows_ = 1;
+    rowLines_.fill(1);
+    needLines_.fill(1);
+    keptRows_ = 0;
     termColumn_ = 1;
     termRow_ = 1;
+    wrapPending_ = false;
     termAttribute_ = -1;
     acsOn_ = false;
+}
+
+void Renderer::SetWidth(int columns, OutputBuffer& out) {
+    const int width = setup_.plain || columns <= 0 || columns > kColumns ? kColumns : columns;
+    if (width == lineWidth_) return;
+    const bool shown = std::any_of(shadow_.begin(), shadow_.end(), [this](const Cell& c) { return !(c == Blank()); });
+    if (!fullScreen_ && shown) {
+        // The line the cursor is on, from the row that its text began on,
+        // is erased where the old width put it and shown again.
+        int row = std::min(termRow_ == kUnknown ? 1 : termRow_, pageRows_);
+        while (row > 1 && !(shadow_[static_cast<std::size_t>((row - 1) * kColumns - 1)] == Blank())) --row;
+        ErasePageFrom(row, out);
+        // The rows above keep the lines they had: a terminal that rewraps
+        // them on its own has moved them where this cannot follow.
+        keptRows_ = row - 1;
+    }
+    lineWidth_ = width;
 }
 
 void Renderer::NewPageBelow(OutputBuffer& out) {
@@ -188,13 +209,13 @@ void Renderer::FinishPage(OutputBuffer& out) {
         last = termRow_ - 1;  // already on a fresh line
     }
     if (last == 0) return;  // nothing shown: the page's first line is still fresh
-    MoveInPage(1, last, out);
+    MoveInPage((rowLines_[static_cast<std::size_t>(last - 1)] - 1) * lineWidth_ + 1, last, out);
     UseAttribute(setup_.defaultAttribute, out);
     LeaveAcs(out);
     out.Append(setup_.plain ? "\n" : "\r\n");
     termRow_ = last + 1;
     termColumn_ = 1;
-    pageRows_ = std::max(pageRows_, termRow_);
+    pageRows_ = std::min(kRows, std::max(pageRows_, termRow_));
 }
 
 void Renderer::Render(const Screen& screen, bool cursorVisible, OutputBuffer& out) {
@@ -202,7 +223,9 @@ void Renderer::Render(const Screen& screen, bool cursorVisible, OutputBuffer& ou
         RenderFullScreen(screen, cursorVisible, out);
         return;
     }
+    needLines_.fill(1);
     FollowScroll(screen, out);
+    PlanLines(screen, cursorVisible, out);
     // Where nothing of the terminal's content is known, every cell is painted.
     const bool paintAll = !shadowValid_;
     shadowValid_ = true;
@@ -219,7 +242,7 @@ void Renderer::Render(const Screen& screen, bool cursorVisible, OutputBuffer& ou
             UseAttribute(cell.attr, out);
             PutGlyph(cell.ch, out);
             shown = cell;
-            termColumn_ = column == kColumns ? kPendingWrap : column + 1;
+            AfterGlyph(column);
         }
     }
     LeaveAcs(out);
@@ -256,60 +279,144 @@ bool Renderer::BridgeGap(const Screen& screen, int column, int row, OutputBuffer
         shown.attr = static_cast<std::uint8_t>(termAttribute_);
         PutGlyph(shown.ch, out);
     }
-    termColumn_ = column;
+    AfterGlyph(column - 1);
     return true;
 }
 
-void Renderer::AddRow(OutputBuffer& out) {
-    // A new terminal line under the page, blank in the terminal's colours.
-    MoveToRow(pageRows_, out);
-    LeaveAcs(out);
-    if (setup_.plain) {
-        out.Append('\n');
-    } else {
-        UseAttribute(setup_.defaultAttribute, out);
-        out.Append("\r\n\x1b[K");
-    }
-    ++pageRows_;
-    termRow_ = pageRows_;
-    termColumn_ = 1;
+// Where the terminal's cursor is after a glyph in a column of the current row.
+void Renderer::AfterGlyph(int column) {
+    termColumn_ = column == kColumns ? kPendingWrap : column + 1;
+    // A narrow terminal waits in its last column; the next glyph goes on
+    // at the start of its next line, the row's next cell.
+    wrapPending_ = !fullScreen_ && column != kColumns && column % lineWidth_ == 0;
 }
 
-void Renderer::MoveToRow(int row, OutputBuffer& out) {
-    if (row == termRow_) return;
-    if (setup_.plain) {
-        // Plain text only moves forward: down by new lines.
-        if (row < termRow_) return;
-        for (int r = termRow_; r < row; ++r) out.Append('\n');
-        termColumn_ = 1;
-    } else {
-        out.Append("\x1b[");
-        out.AppendNumber(static_cast<unsigned>(row < termRow_ ? termRow_ - row : row - termRow_));
-        out.Append(row < termRow_ ? 'A' : 'B');
+// Line mode: the terminal line (0 for the page's first) that a row begins on.
+int Renderer::FirstLine(int row) const {
+    int line = 0;
+    for (int r = 1; r < row; ++r) line += r <= kRows ? rowLines_[static_cast<std::size_t>(r - 1)] : 1;
+    return line;
+}
+
+int Renderer::CursorLine() const {
+    const int row = termRow_ == kUnknown ? 1 : termRow_;
+    if (termColumn_ == kUnknown) return FirstLine(row);
+    if (termColumn_ == kPendingWrap) return LineOf(kColumns, row);
+    return LineOf(wrapPending_ ? termColumn_ - 1 : termColumn_, row);
+}
+
+// How many terminal lines each row needs at the terminal's width, for its
+// text and the cursor. A row shown above others that needs more is erased
+// with all below it, to be shown again; the last row gets new lines below.
+void Renderer::PlanLines(const Screen& screen, bool cursorVisible, OutputBuffer& out) {
+    for (int row = 1; row <= kRows; ++row) {
+        int extent = 0;
+        for (int column = kColumns; column >= 1 && extent == 0; --column) {
+            if (!(screen.At(column, row) == Blank())) extent = column;
+        }
+        if (cursorVisible && screen.Row() == row) extent = std::max(extent, screen.Column());
+        needLines_[static_cast<std::size_t>(row - 1)] =
+            static_cast<std::uint8_t>(extent == 0 ? 1 : (extent - 1) / lineWidth_ + 1);
     }
+    for (int row = keptRows_ + 1; row < pageRows_; ++row) {
+        if (needLines_[static_cast<std::size_t>(row - 1)] > rowLines_[static_cast<std::size_t>(row - 1)]) {
+            ErasePageFrom(row, out);
+            break;
+        }
+    }
+    if (needLines_[static_cast<std::size_t>(pageRows_ - 1)] > rowLines_[static_cast<std::size_t>(pageRows_ - 1)]) {
+        ExtendLastRow(out);
+    }
+}
+
+// Erases from the first line of a row to the end of the screen; the page
+// then ends with that row, blank, on one line.
+void Renderer::ErasePageFrom(int row, OutputBuffer& out) {
+    MoveToLine(FirstLine(row), out);
+    out.Append('\r');
+    UseAttribute(setup_.defaultAttribute, out);
+    LeaveAcs(out);
+    out.Append("\x1b[J");
+    std::fill(shadow_.begin() + (row - 1) * kColumns, shadow_.end(), Blank());
+    std::fill(rowLines_.begin() + (row - 1), rowLines_.end(), std::uint8_t{1});
+    pageRows_ = row;
     termRow_ = row;
+    termColumn_ = 1;
+    wrapPending_ = false;
+}
+
+// New terminal lines under the page, blank in the terminal's colours; the
+// cursor ends at column 1 of the last.
+void Renderer::NewLines(int count, OutputBuffer& out) {
+    MoveToLine(LastLine(pageRows_), out);
+    LeaveAcs(out);
+    if (!setup_.plain) UseAttribute(setup_.defaultAttribute, out);
+    for (int i = 0; i < count; ++i) out.Append(setup_.plain ? "\n" : "\r\n\x1b[K");
+    wrapPending_ = false;
+}
+
+void Renderer::AddRow(OutputBuffer& out) {
+    const int lines = needLines_[static_cast<std::size_t>(pageRows_)];
+    NewLines(lines, out);
+    ++pageRows_;
+    rowLines_[static_cast<std::size_t>(pageRows_ - 1)] = static_cast<std::uint8_t>(lines);
+    termRow_ = pageRows_;
+    termColumn_ = (lines - 1) * lineWidth_ + 1;
+}
+
+void Renderer::ExtendLastRow(OutputBuffer& out) {
+    const auto last = static_cast<std::size_t>(pageRows_ - 1);
+    NewLines(needLines_[last] - rowLines_[last], out);
+    rowLines_[last] = needLines_[last];
+    termRow_ = pageRows_;
+    termColumn_ = (rowLines_[last] - 1) * lineWidth_ + 1;
+}
+
+// Up or down to a line of the page, the column kept. Plain text only moves
+// forward, by new lines.
+void Renderer::MoveToLine(int line, OutputBuffer& out) {
+    const int now = CursorLine();
+    if (line == now) return;
+    if (setup_.plain) {
+        if (line < now) return;
+        for (int l = now; l < line; ++l) out.Append('\n');
+        termColumn_ = 1;
+        return;
+    }
+    out.Append("\x1b[");
+    out.AppendNumber(static_cast<unsigned>(line < now ? now - line : line - now));
+    out.Append(line < now ? 'A' : 'B');
 }
 
 void Renderer::MoveInPage(int column, int row, OutputBuffer& out) {
     while (pageRows_ < row) AddRow(out);
-    MoveToRow(row, out);
-    if (column == termColumn_) return;
     if (setup_.plain) {
-        if (termColumn_ == kPendingWrap || termColumn_ == kUnknown) return;
+        if (row > termRow_) {
+            MoveToLine(row - 1, out);
+            termRow_ = row;
+        }
+        if (column == termColumn_ || termColumn_ == kPendingWrap || termColumn_ == kUnknown) return;
         for (; termColumn_ < column; ++termColumn_) out.Append(' ');
         return;
     }
-    const bool known = termColumn_ != kUnknown && termColumn_ != kPendingWrap;
-    if (!known || column < termColumn_) {
+    if (row == termRow_ && column == termColumn_ && !wrapPending_) return;
+    // The column that the cursor is in on the terminal's line, where known.
+    int at = kUnknown;
+    if (termColumn_ != kUnknown && termColumn_ != kPendingWrap && !wrapPending_) at = (termColumn_ - 1) % lineWidth_ + 1;
+    MoveToLine(LineOf(column, row), out);
+    const int target = (column - 1) % lineWidth_ + 1;
+    if (at == kUnknown || target < at) {
         out.Append('\r');
-        termColumn_ = 1;
+        at = 1;
     }
-    if (column > termColumn_) {
+    if (target > at) {
         out.Append("\x1b[");
-        out.AppendNumber(static_cast<unsigned>(column - termColumn_));
+        out.AppendNumber(static_cast<unsigned>(target - at));
         out.Append('C');
     }
+    termRow_ = row;
     termColumn_ = column;
+    wrapPending_ = false;
 }
 
 void Renderer::FollowScroll(const Screen& screen, OutputBuffer& out) {
@@ -318,11 +425,15 @@ void Renderer::FollowScroll(const Screen& screen, OutputBuffer& out) {
     seenScrolls_ = screen.ScrollCount();
     // The terminal scrolls the page as the model did: new lines under its
     // bottom row push the page down the terminal.
-    MoveInPage(1, kRows, out);
-    for (int i = 0; i < scrolled; ++i) out.Append(setup_.plain ? "\n" : "\r\n\x1b[K");
+    while (pageRows_ < kRows) AddRow(out);
+    NewLines(scrolled, out);
+    termRow_ = kRows;
     termColumn_ = 1;
     std::copy(shadow_.begin() + scrolled * kColumns, shadow_.end(), shadow_.begin());
     std::fill(shadow_.end() - scrolled * kColumns, shadow_.end(), Blank());
+    std::copy(rowLines_.begin() + scrolled, rowLines_.end(), rowLines_.begin());
+    std::fill(rowLines_.end() - scrolled, rowLines_.end(), std::uint8_t{1});
+    keptRows_ = std::max(0, keptRows_ - scrolled);
 }
 
 void Renderer::UseAttribute(std::uint8_t attribute, OutputBuffer& out) {

@@ -13,6 +13,8 @@
 //                     terminfo ech and bce)
 //   ESC [ K           erase to the end of the line (line mode, new rows; full
 //                     screen on a terminal of 80 columns with bce)
+//   ESC [ J           erase to the end of the screen (line mode, to show
+//                     rows again at a new width)
 //   ESC [ H ESC [ 2 J clear in the current background (first full-screen
 //                     frame on a terminal of 80x25 with bce)
 //   ESC [ 0 ; ... m   colours, through AppendSgr (line mode)
@@ -74,7 +76,17 @@ public:
     // Line mode: the model's row 1 is the terminal line that the cursor is on
     // (at column 1); rows are added below as the text grows, and nothing is
     // cleared. StartPage begins such a page there.
+    //
+    // A terminal narrower than 80 columns wraps a row over several of its
+    // lines; the moves follow its wrap, so that what is erased or written
+    // again lands where the text is.
     void StartPage();
+    // The terminal's width in columns (0 where it does not say: taken as 80).
+    // When it changes while a page shows, the rows of the line that the
+    // cursor is on are erased and shown again at the new width. The terminal
+    // is taken to leave its lines as they were (as xterm and the Linux
+    // console do); one that rewraps them may keep a stale copy above.
+    void SetWidth(int columns, OutputBuffer& out);
     // Begins the next page on a fresh line below what the current one shows.
     void NewPageBelow(OutputBuffer& out);
     // Leaves the terminal cursor at column 1 of a line below the page's text.
@@ -135,7 +147,16 @@ private:
     bool BridgeGap(const Screen& screen, int column, int row, OutputBuffer& out);
     void MoveInPage(int column, int row, OutputBuffer& out);
     void AddRow(OutputBuffer& out);
-    void MoveToRow(int row, OutputBuffer& out);
+    void ExtendLastRow(OutputBuffer& out);
+    void NewLines(int count, OutputBuffer& out);
+    void MoveToLine(int line, OutputBuffer& out);
+    void PlanLines(const Screen& screen, bool cursorVisible, OutputBuffer& out);
+    void ErasePageFrom(int row, OutputBuffer& out);
+    int FirstLine(int row) const;
+    int LastLine(int row) const { return FirstLine(row) + rowLines_[static_cast<std::size_t>(row - 1)] - 1; }
+    int LineOf(int column, int row) const { return FirstLine(row) + (column - 1) / lineWidth_; }
+    int CursorLine() const;
+    void AfterGlyph(int column);
     void FollowScroll(const Screen& screen, OutputBuffer& out);
     void UseAttribute(std::uint8_t attribute, OutputBuffer& out);
     void PutGlyph(std::uint8_t ch, OutputBuffer& out);
@@ -177,7 +198,14 @@ private:
     std::array<Cell, Screen::kColumns * Screen::kRows> shadow_{};
     bool shadowValid_ = false;
     bool fullScreen_ = false;
-    int pageRows_ = 1;            // terminal lines that the page has (line mode)
+    int pageRows_ = 1;            // rows that the page has (line mode)
+    // Line mode: the columns after which the terminal wraps (at most 80),
+    // the terminal lines that each row of the page takes and that it needs.
+    int lineWidth_ = Screen::kColumns;
+    std::array<std::uint8_t, Screen::kRows> rowLines_{};
+    std::array<std::uint8_t, Screen::kRows> needLines_{};
+    int keptRows_ = 0;            // rows above a change of width, left on the lines they had
+    bool wrapPending_ = false;    // a glyph filled the terminal's last column: the cursor waits there
     std::uint32_t seenScrolls_ = 0;
     int termColumn_ = kUnknown;   // 81: after column 80, waiting to wrap
     int termRow_ = kUnknown;

@@ -73,11 +73,15 @@ void Screen::Put(std::uint8_t byte) {
         NextRow();
         return;
     default:
-        cells_[Index(column_, row_)] = Cell{byte, attr_};
-        if (++column_ > kColumns) {
-            column_ = 1;
-            NextRow();
-        }
+        PutGlyph(byte);
+    }
+}
+
+void Screen::PutGlyph(std::uint8_t byte) {
+    cells_[Index(column_, row_)] = Cell{byte, attr_};
+    if (++column_ > kColumns) {
+        column_ = 1;
+        NextRow();
     }
 }
 

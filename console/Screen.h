@@ -36,6 +36,8 @@ public:
     // other byte is a glyph.
     void Write(std::string_view bytes);
     void Put(std::uint8_t byte);
+    // Writes the byte's glyph, also for the bytes that Put takes as controls.
+    void PutGlyph(std::uint8_t byte);
     // Moves back one cell, to column 80 of the row above from column 1.
     void StepBack();
 

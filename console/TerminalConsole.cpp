@@ -2,17 +2,24 @@
 
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "console/ColourMode.h"
+#include "console/ColourQuery.h"
 #include "console/Glyphs.h"
+#include "console/Locale.h"
+#include "console/MouseReport.h"
+#include "console/ShownText.h"
 #include "console/TerminalSetup.h"
 #include "console/Terminfo.h"
 #include "console/Tty.h"
@@ -23,6 +30,11 @@ namespace {
 
 constexpr int kInput = STDIN_FILENO;
 constexpr int kOutput = STDOUT_FILENO;
+
+// Mouse buttons reported (1000) in the SGR form ESC [ < b ; x ; y M/m (1006),
+// only while the editor runs; off in the opposite order.
+constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1006h";
+constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1000l";
 
 // terminfo's key strings and the PC scan codes they stand for.
 struct KeyName {
@@ -38,6 +50,13 @@ constexpr KeyName kKeyNames[] = {
     {"kf11", kScanF11},     {"kf12", kScanF12},
 };
 
+// Whether two descriptors are the same terminal device.
+bool SameTerminal(int a, int b) {
+    struct stat first {};
+    struct stat second {};
+    return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_rdev == second.st_rdev;
+}
+
 const char* Env(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? value : "";
@@ -45,21 +64,10 @@ const char* Env(const char* name) {
 
 // Whether the user's locale is UTF-8. The program itself keeps the "C"
 // locale, so that nothing else depends on the user's.
-bool LocaleIsUtf8() {
-    bool utf8 = false;
-    if (std::setlocale(LC_CTYPE, "") != nullptr) {
-        utf8 = IsUtf8Codeset(nl_langinfo(CODESET));
-    } else {
-        // The locale is not installed here; its name still says what the
-        // terminal speaks.
-        for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-            const char* value = Env(name);
-            if (*value == '\0') continue;
-            utf8 = std::strstr(value, "UTF-8") != nullptr || std::strstr(value, "utf8") != nullptr ||
-                   std::strstr(value, "utf-8") != nullptr || std::strstr(value, "UTF8") != nullptr;
-            break;
-        }
-    }
+bool UserLocaleIsUtf8() {
+    LocaleFacts facts{std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"), nullptr};
+    if (std::setlocale(LC_CTYPE, "") != nullptr) facts.codeset = nl_langinfo(CODESET);
+    const bool utf8 = LocaleIsUtf8(facts);
     std::setlocale(LC_CTYPE, "C");
     return utf8;
 }
@@ -98,16 +106,23 @@ void TerminalConsole::Prepare() {
 }
 
 void TerminalConsole::PrepareRenderer() {
-    const char* term = std::getenv("TERM");
-    setup_.colours = terminfoFound_ ? DecideColourMode(term, Env("COLORTERM"), terminfo::Number("colors"))
-                                    : ColourMode::Monochrome;
+    colourFacts_.term = Env("TERM");
+    colourFacts_.colorterm = Env("COLORTERM");
+    colourFacts_.terminfoColours = terminfo::Number("colors");
+    // RGB is a boolean in the *-direct entries, a number or a string in some
+    // others; Tc is tmux's name for it.
+    colourFacts_.terminfoDirect = terminfo::Flag("RGB") || terminfo::Flag("Tc") || terminfo::Number("RGB") > 0 ||
+                                  *terminfo::String("RGB") != '\0';
+    setup_.colours = terminfoFound_ ? DecideColourMode(colourFacts_) : ColourMode::Monochrome;
     setup_.bit7 = View().Profile().bit7;
     setup_.defaultAttribute = View().Profile().startAttribute;
     setup_.acsc = terminfo::String("acsc");
     setup_.enterAcs = terminfo::String("smacs");
     setup_.exitAcs = terminfo::String("rmacs");
     const bool hasAcs = *setup_.acsc != '\0' && *setup_.enterAcs != '\0';
-    setup_.glyphs = LocaleIsUtf8() ? GlyphMode::Utf8 : hasAcs ? GlyphMode::Acs : GlyphMode::Ascii;
+    const bool utf8 = UserLocaleIsUtf8();
+    SetUtf8Input(utf8);
+    setup_.glyphs = utf8 ? GlyphMode::Utf8 : hasAcs ? GlyphMode::Acs : GlyphMode::Ascii;
     setup_.hideCursor = terminfo::String("civis");
     setup_.showCursor = terminfo::String("cnorm");
     setup_.plain = !outputIsTerminal_ || !terminfoFound_;
@@ -119,7 +134,16 @@ void TerminalConsole::PrepareRenderer() {
     setup_.autoMargins = terminfo::String("smam");
     renderer_.Setup(setup_);
     renderer_.StartPage();
+    FollowWindowWidth();
 }
+
+void TerminalConsole::FollowWindowWidth() {
+    int columns = 0;
+    int rows = 0;
+    if (outputIsTerminal_ && tty::WindowSize(kOutput, columns, rows)) renderer_.SetWidth(columns, out_);
+}
+
+void TerminalConsole::Bell() { out_.Append('\a'); }
 
 void TerminalConsole::InitConsole() { Prepare(); }
 
@@ -161,8 +185,7 @@ void TerminalConsole::ApplyCursorShape() {
     UpdateRestoreBytes();
 }
 
-bool TerminalConsole::BeginFullScreen() {
-    Prepare();
+bool TerminalConsole::CanRunFullScreen() {
     TerminalFacts facts;
     facts.inputIsTerminal = inputIsTerminal_;
     facts.outputIsTerminal = outputIsTerminal_;
@@ -176,34 +199,94 @@ bool TerminalConsole::BeginFullScreen() {
         facts.columns = terminfo::Number("cols");
         facts.rows = terminfo::Number("lines");
     }
-    char problem[256];
+    char problem[kShownTextSize + 128];
     FullScreenProblem(facts, View().Profile().programName, problem, sizeof problem);
-    if (problem[0] != '\0') {
-        Flush();
-        std::fprintf(stderr, "%s\n", problem);
-        return false;
-    }
+    if (problem[0] == '\0') return true;
     Flush();
-    TakeKeyboard();
+    std::fprintf(stderr, "%s\n", problem);
+    return false;
+}
+
+bool TerminalConsole::CheckFullScreen() {
+    Prepare();
+    return CanRunFullScreen();
+}
+
+bool TerminalConsole::BeginFullScreen() {
+    Prepare();
+    // Asked again: the window may have changed since CheckFullScreen.
+    if (!CanRunFullScreen()) return false;
+    Flush();
+    if (!TakeKeyboard()) return false;
     fullScreen_ = true;
     renderer_.StartFullScreen();
     out_.Append(terminfo::String("smcup"));
     // Terminals that draw lines through a second character set get it ready.
     if (setup_.glyphs == GlyphMode::Acs) out_.Append(terminfo::String("enacs"));
+    // Only where the restore bytes can switch it off again.
+    if (keyboardTaken_ && ReportsMouseButtons(std::getenv("TERM"), terminfo::String("kmous"))) {
+        out_.Append(kMouseOn);
+        mouseOn_ = true;
+        decoder_.DeliverMouse(true);
+    }
     Send("\x1b[0m\x1b[H\x1b[2J");
     UpdateRestoreBytes();
+    AskForDirectColour();
     return true;
+}
+
+// Asks the terminal whether it shows direct colour, on the cleared screen
+// before the first frame, and waits a short while for the answers. Keys
+// typed meanwhile go on to the decoder.
+void TerminalConsole::AskForDirectColour() {
+    // The answer comes on the input: only where that is the same terminal,
+    // in raw mode, so that nothing is echoed.
+    if (!keyboardTaken_ || !outputIsTerminal_ || !SameTerminal(kInput, kOutput) ||
+        !ShouldAskForDirectColour(colourFacts_)) {
+        return;
+    }
+    Send(kColourQuestion);
+    ColourAnswerReader reader;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kColourAnswerWait);
+    while (!reader.Complete()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+        if (left <= 0) break;
+        pollfd input{kInput, POLLIN, 0};
+        const int ready = poll(&input, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        unsigned char bytes[64];
+        const ssize_t n = read(kInput, bytes, sizeof bytes);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        // The key loop finds out what became of the terminal.
+        if (n <= 0) break;
+        for (ssize_t i = 0; i < n; ++i) {
+            if (reader.Complete()) {
+                decoder_.Feed(bytes[i]);
+                continue;
+            }
+            for (const char key : reader.Feed(bytes[i])) decoder_.Feed(static_cast<std::uint8_t>(key));
+        }
+    }
+    for (const char key : reader.Finish()) decoder_.Feed(static_cast<std::uint8_t>(key));
+    colourFacts_.answer = reader.Answer();
+    const ColourMode colours = DecideColourMode(colourFacts_);
+    if (colours != setup_.colours) {
+        setup_.colours = colours;
+        renderer_.Setup(setup_);
+        renderer_.StartFullScreen();
+    }
+    // A terminal that showed the question instead of taking it has it wiped.
+    Send("\x1b[0m\x1b[H\x1b[2J");
 }
 
 void TerminalConsole::EndFullScreen() {
     if (!fullScreen_) return;
     Flush();
+    SwitchMouseOff();
     out_.Append("\x1b[0m");
-    const char* leave = terminfo::String("rmcup");
-    out_.Append(leave);
-    // Without an alternate screen the editor's picture is still there: the
-    // text that follows starts on a cleared screen instead.
-    if (*leave == '\0') out_.Append("\x1b[H\x1b[2J");
+    out_.Append(LeaveFullScreenBytes());
     fullScreen_ = false;
     tooSmall_ = false;
     // The model now stands for the fresh page, not the editor's screen.
@@ -213,17 +296,19 @@ void TerminalConsole::EndFullScreen() {
     Model().GotoXY(1, 1);
     Model().SetAttribute(attribute);
     renderer_.StartPage();
+    FollowWindowWidth();
     Flush();
     UpdateRestoreBytes();
 }
 
-void TerminalConsole::Finish() {
-    if (finished_ || !prepared_) return;
+bool TerminalConsole::Finish() {
+    if (finished_ || !prepared_) return true;
     finished_ = true;
     Flush();
     if (fullScreen_) {
+        SwitchMouseOff();
         out_.Append("\x1b[0m");
-        out_.Append(terminfo::String("rmcup"));
+        out_.Append(LeaveFullScreenBytes());
         fullScreen_ = false;
     } else {
         renderer_.FinishPage(out_);
@@ -234,19 +319,58 @@ void TerminalConsole::Finish() {
     }
     Emit();
     tty::SetRestoreBytes({});
-    tty::Restore();
+    bool clean = true;
+    if (!tty::Restore()) {
+        Report("cannot give the terminal its modes back", errno);
+        clean = false;
+    }
+    if (writeError_ != 0 && !writeErrorTold_) {
+        Report("cannot write to standard output", writeError_);
+        writeErrorTold_ = true;
+        clean = false;
+    }
+    return clean;
+}
+
+int TerminalConsole::OutputError() {
+    Prepare();
+    Flush();
+    if (writeError_ != 0) writeErrorTold_ = true;
+    return writeError_;
+}
+
+void TerminalConsole::GiveUp(const char* what, int error) {
+    Finish();
+    Report(what, error);
+    std::exit(1);
+}
+
+void TerminalConsole::Report(const char* what, int error) const {
+    if (error != 0) {
+        std::fprintf(stderr, "%s: %s: %s\n", View().Profile().programName, what, std::strerror(error));
+    } else {
+        std::fprintf(stderr, "%s: %s\n", View().Profile().programName, what);
+    }
+}
+
+// Out of the alternate screen. A terminal without one (the Linux console)
+// has its screen cleared instead, so that the editor's picture does not stay.
+const char* TerminalConsole::LeaveFullScreenBytes() const {
+    const char* leave = terminfo::String("rmcup");
+    return *leave != '\0' ? leave : "\x1b[H\x1b[2J";
 }
 
 void TerminalConsole::UpdateRestoreBytes() {
     if (!keyboardTaken_) return;
     SmallText restore;
+    if (mouseOn_) restore.Add(kMouseOff);
     restore.Add("\x1b[0m");
     restore.Add(setup_.exitAcs);
     restore.Add(setup_.showCursor);
     if (shapeChanged_) restore.Add(terminfo::String("Se"));
-    // Out of the alternate screen; outside it, the shell's prompt comes on a
-    // line of its own.
-    restore.Add(fullScreen_ ? terminfo::String("rmcup") : "\r\n");
+    // Out of the full screen; outside it, the shell's prompt comes on a line
+    // of its own.
+    restore.Add(fullScreen_ ? LeaveFullScreenBytes() : "\r\n");
     tty::SetRestoreBytes(restore.View());
 
     SmallText resume;
@@ -254,16 +378,29 @@ void TerminalConsole::UpdateRestoreBytes() {
         resume.Add(terminfo::String("smcup"));
         if (setup_.glyphs == GlyphMode::Acs) resume.Add(terminfo::String("enacs"));
         if (!CursorVisible()) resume.Add(setup_.hideCursor);
+        if (mouseOn_) resume.Add(kMouseOn);
     }
     tty::SetResumeBytes(resume.View());
 }
 
-void TerminalConsole::TakeKeyboard() {
-    if (keyboardTaken_ || !inputIsTerminal_) return;
-    if (!tty::TakeOver(kInput, kOutput)) return;
-    tty::EnterRawMode();
+void TerminalConsole::SwitchMouseOff() {
+    if (!mouseOn_) return;
+    out_.Append(kMouseOff);
+    mouseOn_ = false;
+    // Reports still on their way are swallowed.
+    decoder_.DeliverMouse(false);
+}
+
+bool TerminalConsole::TakeKeyboard() {
+    if (keyboardTaken_ || !inputIsTerminal_) return true;
+    tty::Problem problem;
+    if (!tty::TakeOver(kInput, kOutput, problem) || !tty::EnterRawMode(problem)) {
+        Report(problem.what, problem.error);
+        return false;
+    }
     keyboardTaken_ = true;
     UpdateRestoreBytes();
+    return true;
 }
 
 void TerminalConsole::Flush() {
@@ -279,7 +416,8 @@ void TerminalConsole::Send(std::string_view bytes) {
 
 void TerminalConsole::Emit() {
     if (out_.Size() == 0) return;
-    tty::WriteAll(kOutput, out_.View());
+    const int error = tty::WriteAll(kOutput, out_.View());
+    if (error != 0 && writeError_ == 0) writeError_ = error;
     out_.Clear();
 }
 
@@ -306,22 +444,56 @@ void TerminalConsole::PaintAgain() {
 
 void TerminalConsole::ShowSizeNotice(int columns, int rows) {
     tooSmall_ = true;
-    char notice[160];
+    char notice[128];
     std::snprintf(notice, sizeof notice,
-                  "\x1b[0m\x1b[H\x1b[2JTintLab needs a window of at least 80x25; this one is %dx%d."
-                  " Please make it larger.",
-                  columns, rows);
+                  "TintLab needs a window of at least 80x25; this one is %dx%d. Please make it larger.", columns,
+                  rows);
+    // Broken between words to the window's width, each line put in place.
+    TextLine lines[sizeof notice];
+    const int capacity = rows < static_cast<int>(std::size(lines)) ? rows : static_cast<int>(std::size(lines));
+    const int count = WrapWords(notice, columns, lines, capacity);
+    out_.Append("\x1b[0m\x1b[H\x1b[2J");
+    for (int i = 0; i < count; ++i) {
+        out_.Append("\x1b[");
+        out_.AppendNumber(static_cast<unsigned>(i + 1));
+        out_.Append(";1H");
+        out_.Append(std::string_view(notice + lines[i].start, lines[i].length));
+    }
     renderer_.ForgetTerminalState();
-    Send(notice);
+    Emit();
 }
 
-std::uint8_t TerminalConsole::NextKeyByte() {
+std::uint8_t TerminalConsole::NextKeyByte() { return NextInput(false).key; }
+
+InputEvent TerminalConsole::NextEvent() { return NextInput(true); }
+
+// The next key byte or, where pointer events are wanted, the next such event.
+InputEvent TerminalConsole::NextInput(bool pointer) {
     Prepare();
-    if (decoder_.HasKey()) return decoder_.Next();
-    TakeKeyboard();
+    InputEvent event;
+    if (TakeQueued(pointer, event)) return event;
+    if (!TakeKeyboard()) {
+        Finish();
+        std::exit(1);
+    }
     Flush();
-    while (!decoder_.HasKey()) ReadInput();
-    return decoder_.Next();
+    while (!TakeQueued(pointer, event)) ReadInput();
+    return event;
+}
+
+// Mouse reports that nobody acts on are dropped here: those for the reads
+// of keys and lines, and those that come while the size notice covers the
+// picture.
+bool TerminalConsole::TakeQueued(bool pointer, InputEvent& event) {
+    while (decoder_.HasKey()) {
+        if (!decoder_.NextIsMouse()) {
+            event = {InputKind::Key, decoder_.Next()};
+            return true;
+        }
+        const ControlSequence report = decoder_.NextMouse();
+        if (pointer && !tooSmall_ && ReadSgrMouse(report, event)) return true;
+    }
+    return false;
 }
 
 void TerminalConsole::ReadInput() {
@@ -334,8 +506,15 @@ void TerminalConsole::ReadInput() {
         while (read(fds[1].fd, drain, sizeof drain) > 0) {
         }
     }
-    const bool resumed = tty::TakeResumed();
+    int resumeError = 0;
+    const bool resumed = tty::TakeResumed(resumeError);
+    if (resumeError != 0) GiveUp("cannot set the terminal to raw mode again after a stop", resumeError);
     const bool resized = tty::TakeResized();
+    // Outside the editor the text follows the terminal's wrap at its width.
+    if (resized && !fullScreen_) {
+        FollowWindowWidth();
+        if (!resumed) Flush();
+    }
     if (resumed || (resized && fullScreen_)) PaintAgain();
     if (ready == 0) {
         decoder_.Timeout();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/ColourMode.h"
 #include "console/KeyDecoder.h"
 #include "console/ModelConsole.h"
 #include "console/OutputBuffer.h"
@@ -30,13 +31,19 @@ public:
     void ShowNormalCursor() override;
     bool BeginFullScreen() override;
     void EndFullScreen() override;
+    bool CheckFullScreen() override;
+    int OutputError() override;
 
     // Shows what is left to show and gives the terminal back; the destructor
-    // does it too.
-    void Finish();
+    // does it too. False, after one line on stderr, where output that
+    // OutputError did not report failed or the modes could not be put back.
+    bool Finish();
 
 protected:
     std::uint8_t NextKeyByte() override;
+    InputEvent NextEvent() override;
+    // BEL to the terminal.
+    void Bell() override;
 
 private:
     void Prepare();
@@ -45,11 +52,21 @@ private:
     void Send(std::string_view bytes);
     void Emit();
     void PaintAgain();
+    void FollowWindowWidth();
     void ShowSizeNotice(int columns, int rows);
-    void TakeKeyboard();
+    bool CanRunFullScreen();
+    bool TakeKeyboard();
+    // Ends the run with status 1, the terminal given back, and says why.
+    [[noreturn]] void GiveUp(const char* what, int error);
+    void Report(const char* what, int error) const;
+    const char* LeaveFullScreenBytes() const;
     void ReadInput();
     void UpdateRestoreBytes();
+    void SwitchMouseOff();
+    InputEvent NextInput(bool pointer);
+    bool TakeQueued(bool pointer, InputEvent& event);
     void ApplyCursorShape();
+    void AskForDirectColour();
 
     KeyDecoder decoder_;
     Renderer renderer_;
@@ -63,8 +80,12 @@ private:
     bool tooSmall_ = false;
     bool keyboardTaken_ = false;
     bool shapeChanged_ = false;
+    bool mouseOn_ = false;  // the terminal reports mouse buttons
     bool finished_ = false;
+    int writeError_ = 0;  // the first write that failed
+    bool writeErrorTold_ = false;
     RendererSetup setup_;
+    ColourFacts colourFacts_;
 };
 
 }  // namespace tintlab

@@ -3,7 +3,26 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/ShownText.h"
+
 namespace tintlab {
+
+namespace {
+
+// TERM of a family: its name alone, or followed by '-' or '.' and a variant
+// (xterm-256color, screen.xterm-256color).
+bool OfFamily(const char* term, const char* family) {
+    const std::size_t n = std::strlen(family);
+    return std::strncmp(term, family, n) == 0 && (term[n] == '\0' || term[n] == '-' || term[n] == '.');
+}
+
+// Terminals that report mouse buttons in the SGR form, or pass them on.
+constexpr const char* kMouseFamilies[] = {
+    "xterm", "screen", "tmux", "rxvt", "putty", "mintty", "alacritty", "kitty",
+    "foot", "st", "wezterm", "konsole", "gnome", "vte", "iterm2", "mlterm",
+};
+
+}  // namespace
 
 int KeyWaitMilliseconds(const char* escdelay) {
     constexpr int kDefault = 50;
@@ -20,6 +39,9 @@ int KeyWaitMilliseconds(const char* escdelay) {
 
 void FullScreenProblem(const TerminalFacts& facts, const char* program, char* message, std::size_t size) {
     message[0] = '\0';
+    // TERM comes from outside: shown with its control characters as \xNN.
+    char term[kShownTextSize];
+    ShowText(facts.term != nullptr ? facts.term : "", term, sizeof term);
     if (!facts.inputIsTerminal || !facts.outputIsTerminal) {
         std::snprintf(message, size, "%s: the colour editor needs a terminal, but standard %s is not one",
                       program, !facts.inputIsTerminal ? "input" : "output");
@@ -28,14 +50,50 @@ void FullScreenProblem(const TerminalFacts& facts, const char* program, char* me
     } else if (std::strcmp(facts.term, "dumb") == 0) {
         std::snprintf(message, size, "%s: the colour editor cannot run on a dumb terminal (TERM=dumb)", program);
     } else if (!facts.terminfoFound) {
-        std::snprintf(message, size, "%s: unknown terminal type \"%s\" (no terminfo entry)", program, facts.term);
+        std::snprintf(message, size, "%s: unknown terminal type \"%s\" (no terminfo entry)", program, term);
     } else if (facts.colours == ColourMode::Monochrome) {
         std::snprintf(message, size, "%s: the colour editor needs a colour terminal; TERM=%s has no colours",
-                      program, facts.term);
+                      program, term);
     } else if (!LargeEnough(facts.columns, facts.rows)) {
         std::snprintf(message, size, "%s: the colour editor needs a window of at least 80x25; this one is %dx%d",
                       program, facts.columns, facts.rows);
     }
+}
+
+int WrapWords(std::string_view text, int width, TextLine* lines, int capacity) {
+    if (width <= 0) return 0;
+    const auto room = static_cast<std::size_t>(width);
+    const std::size_t end = text.size();
+    int count = 0;
+    std::size_t at = 0;
+    while (count < capacity) {
+        while (at < end && text[at] == ' ') ++at;
+        if (at == end) break;
+        // Whole words while they fit.
+        std::size_t lineEnd = at;
+        std::size_t next = at;
+        while (next < end) {
+            std::size_t wordEnd = next;
+            while (wordEnd < end && text[wordEnd] != ' ') ++wordEnd;
+            if (wordEnd - at > room) break;
+            lineEnd = wordEnd;
+            next = wordEnd;
+            while (next < end && text[next] == ' ') ++next;
+        }
+        if (lineEnd == at) lineEnd = at + room;  // one word longer than the line
+        lines[count++] = {at, lineEnd - at};
+        at = lineEnd;
+    }
+    return count;
+}
+
+bool ReportsMouseButtons(const char* term, const char* kmous) {
+    if (term == nullptr || *term == '\0' || OfFamily(term, "linux")) return false;
+    if (kmous != nullptr && (std::strcmp(kmous, "\x1b[<") == 0 || std::strcmp(kmous, "\x1b[M") == 0)) return true;
+    for (const char* family : kMouseFamilies) {
+        if (OfFamily(term, family)) return true;
+    }
+    return false;
 }
 
 }  // namespace tintlab

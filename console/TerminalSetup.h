@@ -27,7 +27,24 @@ struct TerminalFacts {
 // stderr (with the program's name in front); empty where it can.
 void FullScreenProblem(const TerminalFacts& facts, const char* program, char* message, std::size_t size);
 
+// Whether the terminal reports mouse buttons in the SGR form when asked
+// (modes 1000 and 1006): where terminfo's kmous is an xterm-style report,
+// or TERM names a family of terminals that have it. Never on the Linux
+// console, whose entry has kmous but which has no SGR reports.
+bool ReportsMouseButtons(const char* term, const char* kmous);
+
 // Whether the size fits the 80x25 screen.
 constexpr bool LargeEnough(int columns, int rows) { return columns >= 80 && rows >= 25; }
+
+// One line of a text broken into lines: where it starts and how long it is.
+struct TextLine {
+    std::size_t start = 0;
+    std::size_t length = 0;
+};
+
+// Breaks a text of words and blanks into lines of at most width characters,
+// between words; a word longer than a line is cut. The blanks at a break
+// are dropped. Gives the count of lines, at most capacity.
+int WrapWords(std::string_view text, int width, TextLine* lines, int capacity);
 
 }  // namespace tintlab

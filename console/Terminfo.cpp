@@ -28,6 +28,9 @@ int Number(const char* name) {
     return value < 0 ? -1 : value;
 }
 
-bool Flag(const char* name) { return loaded && tigetflag(name) > 0; }
+bool Flag(const char* name) {
+    // Negative where the name is no boolean of this entry.
+    return loaded && tigetflag(name) > 0;
+}
 
 }  // namespace tintlab::terminfo

@@ -10,7 +10,7 @@ bool Load(const char* term, int fd);
 const char* String(const char* name);
 // A numeric capability, or -1 where the terminal has none.
 int Number(const char* name);
-// A boolean capability; false where the terminal has none.
+// Whether a boolean capability is set; extended ones (RGB, Tc) included.
 bool Flag(const char* name);
 
 }  // namespace tintlab::terminfo

@@ -1,7 +1,7 @@
 #include "console/Tty.h"
 
 #include <fcntl.h>
-#include <signal.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -13,6 +13,37 @@
 namespace tintlab::tty {
 
 namespace {
+
+// A write from a signal handler waits at most this long, this many times,
+// for a terminal to take more bytes: a slow line gets its bytes, a terminal
+// whose output is suspended (Scroll Lock, tcflow) does not hold the end up.
+constexpr int kHandlerWaitMs = 500;
+constexpr int kHandlerWaits = 4;
+
+// Writes from a signal handler without blocking for ever. The descriptor's
+// flags are shared with the shell, so O_NONBLOCK is set only for the write.
+void WriteBounded(int fd, const char* p, std::size_t left) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0) return;
+    const bool wasBlocking = (flags & O_NONBLOCK) == 0;
+    if (wasBlocking && fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return;
+    int waits = 0;
+    while (left > 0) {
+        const ssize_t n = write(fd, p, left);
+        if (n > 0) {
+            p += n;
+            left -= static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN && waits++ < kHandlerWaits) {
+            pollfd room{fd, POLLOUT, 0};
+            if (poll(&room, 1, kHandlerWaitMs) > 0) continue;
+        }
+        break;
+    }
+    if (wasBlocking) fcntl(fd, F_SETFL, flags);
+}
 
 // A byte string that a signal handler may read at any moment: written into
 // the idle half, then made current with one store.
@@ -28,34 +59,59 @@ struct SignalSafeBytes {
         length[next] = static_cast<sig_atomic_t>(n);
         current = next;
     }
-    void WriteTo(int fd) const {
+    std::string_view Get() const {
         const int i = current;
-        const char* p = bytes[i];
-        sig_atomic_t left = length[i];
-        while (left > 0) {
-            const ssize_t n = write(fd, p, static_cast<std::size_t>(left));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return;
-            p += n;
-            left -= static_cast<sig_atomic_t>(n);
-        }
+        return {bytes[i], static_cast<std::size_t>(length[i])};
     }
 };
 
 int terminalFd = -1;  // where the modes are set
 int outputFd = -1;    // where the restore bytes go
 termios savedModes;
-termios rawModes;
+termios rawModes;     // as the terminal reported them back
 volatile sig_atomic_t haveSavedModes = 0;
 volatile sig_atomic_t rawActive = 0;
+// The terminal is the user's while the program is stopped: its modes and
+// screen were given back, or the shell took it meanwhile.
+volatile sig_atomic_t givenBack = 0;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t resumed = 0;
+volatile sig_atomic_t resumeError = 0;
+volatile sig_atomic_t continueCount = 0;
 SignalSafeBytes restoreBytes;
 SignalSafeBytes resumeBytes;
 int wakePipe[2] = {-1, -1};
 bool handlersInstalled = false;
 
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
+// Every signal whose default action ends the process. fromOutside: sent by
+// someone else, not caused by the program's own faults or writes; only
+// those may be held back.
+struct EndingSignal {
+    int number;
+    bool fromOutside;
+};
+constexpr EndingSignal kEndingSignals[] = {
+    {SIGHUP, true},   {SIGINT, true},   {SIGQUIT, true},    {SIGTERM, true},  {SIGUSR1, true},
+    {SIGUSR2, true},  {SIGALRM, true},  {SIGVTALRM, true},  {SIGPROF, true},  {SIGXCPU, true},
+    {SIGIO, true},
+#ifdef SIGPWR
+    {SIGPWR, true},
+#endif
+#ifdef SIGSTKFLT
+    {SIGSTKFLT, true},
+#endif
+#ifdef SIGEMT
+    {SIGEMT, true},
+#endif
+#ifdef SIGLOST
+    {SIGLOST, true},
+#endif
+    // The saving code sets SIGXFSZ aside while it writes, so that a file-size
+    // limit is a failed write there; a broken pipe is a failed write too.
+    {SIGXFSZ, false}, {SIGPIPE, false},
+    {SIGILL, false},  {SIGTRAP, false}, {SIGABRT, false},   {SIGBUS, false},  {SIGFPE, false},
+    {SIGSEGV, false}, {SIGSYS, false},
+};
 
 void Wake() {
     if (wakePipe[1] >= 0) {
@@ -64,26 +120,56 @@ void Wake() {
     }
 }
 
-void PutTerminalBack() {
-    if (terminalFd < 0) return;
-    restoreBytes.WriteTo(outputFd);
-    if (rawActive && haveSavedModes) tcsetattr(terminalFd, TCSANOW, &savedModes);
+// Sets the modes, retrying on interruption (a stop and continue in between);
+// 0, or the error.
+int SetModes(const termios& modes) {
+    for (;;) {
+        if (tcsetattr(terminalFd, TCSANOW, &modes) == 0) return 0;
+        if (errno != EINTR) return errno;
+    }
 }
 
-void SetHandler(int sig, void (*handler)(int)) {
+bool SameModes(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// Whether the terminal is this program's to change: its process group is in
+// front, or job control does not apply (it is not the controlling terminal).
+bool InForeground() {
+    const pid_t front = tcgetpgrp(terminalFd);
+    return front <= 0 || front == getpgrp();
+}
+
+// From a signal handler: the modes first (TCSANOW does not wait for output),
+// then the bytes, written without blocking for ever.
+void PutTerminalBackFromHandler() {
+    if (terminalFd < 0 || givenBack || !InForeground()) return;
+    if (rawActive && haveSavedModes) SetModes(savedModes);
+    const std::string_view bytes = restoreBytes.Get();
+    WriteBounded(outputFd, bytes.data(), bytes.size());
+}
+
+void SetHandler(int sig, void (*handler)(int), int flags, bool blockAll) {
     struct sigaction action {};
     action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;
+    if (blockAll) {
+        sigfillset(&action.sa_mask);
+    } else {
+        sigemptyset(&action.sa_mask);
+    }
+    action.sa_flags = flags;
     sigaction(sig, &action, nullptr);
 }
+
+void SetDefault(int sig) { SetHandler(sig, SIG_DFL, 0, false); }
 
 // Puts the terminal back, then lets the signal take its normal course, so
 // that the exit status tells which signal ended the program.
 void OnEndingSignal(int sig) {
     const int savedErrno = errno;
-    PutTerminalBack();
-    SetHandler(sig, SIG_DFL);
+    PutTerminalBackFromHandler();
+    SetDefault(sig);
     raise(sig);  // delivered, with the default action, when the handler returns
     errno = savedErrno;
 }
@@ -91,27 +177,46 @@ void OnEndingSignal(int sig) {
 // Gives the terminal back to the shell while the program is stopped.
 void OnStop(int) {
     const int savedErrno = errno;
-    PutTerminalBack();
-    SetHandler(SIGTSTP, SIG_DFL);
+    if (!givenBack && rawActive) {
+        PutTerminalBackFromHandler();
+        givenBack = 1;
+    }
+    SetDefault(SIGTSTP);
     sigset_t stop;
     sigemptyset(&stop);
     sigaddset(&stop, SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &stop, nullptr);
     raise(SIGTSTP);  // stops here; SIGCONT goes on below
-    SetHandler(SIGTSTP, OnStop);
+    SetHandler(SIGTSTP, OnStop, SA_RESTART, true);
     errno = savedErrno;
 }
 
-// Takes the terminal again after a stop; the screen is painted again by the
-// key loop, woken through the pipe.
+// Takes the terminal again after a stop, where the program is in front; the
+// screen is painted again by the key loop, woken through the pipe. A
+// continue without a stop changes nothing.
 void OnContinue(int) {
     const int savedErrno = errno;
-    if (terminalFd >= 0) {
-        if (rawActive) tcsetattr(terminalFd, TCSANOW, &rawModes);
-        resumeBytes.WriteTo(outputFd);
+    continueCount = continueCount + 1;
+    if (terminalFd >= 0 && rawActive) {
+        // A stop that no handler saw (SIGSTOP): the shell has set its own
+        // modes meanwhile.
+        termios now{};
+        if (!givenBack && tcgetattr(terminalFd, &now) == 0 && !SameModes(now, rawModes)) givenBack = 1;
+        // Continued in the background (bg): the terminal is taken at fg.
+        if (givenBack && InForeground()) {
+            const int error = SetModes(rawModes);
+            if (error != 0) {
+                resumeError = error;
+            } else {
+                givenBack = 0;
+                // May block while output is suspended; an ending signal still
+                // gets through, as it is not held back here.
+                WriteAll(outputFd, resumeBytes.Get());
+            }
+            resumed = 1;
+            Wake();
+        }
     }
-    resumed = 1;
-    Wake();
     errno = savedErrno;
 }
 
@@ -123,6 +228,82 @@ void OnResize(int) {
 }
 
 void RestoreAtExit() { Restore(); }
+
+// Installs a handler unless whoever started the program ignores the signal
+// (nohup, a background job): that one stays ignored.
+void Handle(int sig, void (*handler)(int), int flags, bool blockAll) {
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
+    SetHandler(sig, handler, flags, blockAll);
+}
+
+void InstallHandlers() {
+    if (handlersInstalled) return;
+    handlersInstalled = true;
+    if (pipe(wakePipe) == 0) {
+        for (int end : wakePipe) {
+            fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
+            fcntl(end, F_SETFD, FD_CLOEXEC);
+        }
+    }
+    for (const EndingSignal& s : kEndingSignals) Handle(s.number, OnEndingSignal, 0, true);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Handle(sig, OnEndingSignal, 0, true);
+    Handle(SIGTSTP, OnStop, SA_RESTART, true);
+    // Not all held back: an ending signal must get through a resume write
+    // that blocks. Not restarted: a read that a stop interrupted (a read in
+    // the background) returns, so that the key loop paints again at once.
+    struct sigaction action {};
+    action.sa_handler = OnContinue;
+    sigemptyset(&action.sa_mask);
+    sigaddset(&action.sa_mask, SIGTSTP);
+    sigaddset(&action.sa_mask, SIGWINCH);
+    action.sa_flags = 0;
+    sigaction(SIGCONT, &action, nullptr);
+    SetHandler(SIGWINCH, OnResize, SA_RESTART, false);
+    std::atexit(RestoreAtExit);
+}
+
+// A job started in the background waits, stopped, until the shell brings it
+// to the foreground, as shells and curses programs do. False where that can
+// never happen: in an orphaned process group the stop is discarded.
+bool WaitForForeground(int fd) {
+    for (;;) {
+        const pid_t front = tcgetpgrp(fd);
+        if (front <= 0 || front == getpgrp()) return true;
+        struct sigaction stop {};
+        stop.sa_handler = SIG_DFL;
+        sigemptyset(&stop.sa_mask);
+        struct sigaction old {};
+        sigaction(SIGTTOU, &stop, &old);
+        sigset_t ttou;
+        sigemptyset(&ttou);
+        sigaddset(&ttou, SIGTTOU);
+        sigset_t mask;
+        sigprocmask(SIG_UNBLOCK, &ttou, &mask);
+        const sig_atomic_t before = continueCount;
+        kill(0, SIGTTOU);  // stops the group here, as the terminal itself would
+        sigprocmask(SIG_SETMASK, &mask, nullptr);
+        sigaction(SIGTTOU, &old, nullptr);
+        if (continueCount == before) return false;
+    }
+}
+
+// Holds every signal back while the terminal is restored in the normal
+// way, so that a handler meanwhile does not restore it a second time.
+class HoldSignals {
+public:
+    HoldSignals() {
+        sigset_t all;
+        sigfillset(&all);
+        sigprocmask(SIG_BLOCK, &all, &saved_);
+    }
+    ~HoldSignals() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+    HoldSignals(const HoldSignals&) = delete;
+    HoldSignals& operator=(const HoldSignals&) = delete;
+
+private:
+    sigset_t saved_;
+};
 
 }  // namespace
 
@@ -136,64 +317,94 @@ bool WindowSize(int fd, int& columns, int& rows) {
     return true;
 }
 
-bool TakeOver(int inputFd, int outFd) {
+bool TakeOver(int inputFd, int outFd, Problem& problem) {
     if (terminalFd >= 0) return true;
+    InstallHandlers();
+    if (!WaitForForeground(inputFd)) {
+        problem = {"cannot take the terminal: the program runs in the background, and no shell is there to bring "
+                   "it to the foreground",
+                   0};
+        return false;
+    }
+    // Noted in the foreground: in the background they would be the modes
+    // that the shell uses while it reads a command.
     termios modes{};
-    if (tcgetattr(inputFd, &modes) != 0) return false;
+    while (tcgetattr(inputFd, &modes) != 0) {
+        if (errno != EINTR) {
+            problem = {"cannot read the terminal's modes", errno};
+            return false;
+        }
+    }
     savedModes = modes;
     haveSavedModes = 1;
     outputFd = outFd;
     terminalFd = inputFd;
-    if (!handlersInstalled) {
-        handlersInstalled = true;
-        if (pipe(wakePipe) == 0) {
-            for (int end : wakePipe) {
-                fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
-                fcntl(end, F_SETFD, FD_CLOEXEC);
-            }
-        }
-        // A signal that whoever started us ignores (nohup, a background job)
-        // stays ignored.
-        for (int sig : kEndingSignals) {
-            struct sigaction old {};
-            if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-            SetHandler(sig, OnEndingSignal);
-        }
-        SetHandler(SIGTSTP, OnStop);
-        SetHandler(SIGCONT, OnContinue);
-        SetHandler(SIGWINCH, OnResize);
-        std::atexit(RestoreAtExit);
-    }
     return true;
 }
 
-void EnterRawMode() {
-    if (terminalFd < 0 || rawActive) return;
-    rawModes = savedModes;
-    rawModes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-    rawModes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    rawModes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    rawModes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-    rawModes.c_cflag |= CS8;
-    rawModes.c_cc[VMIN] = 1;
-    rawModes.c_cc[VTIME] = 0;
-    if (tcsetattr(terminalFd, TCSANOW, &rawModes) == 0) rawActive = 1;
+bool EnterRawMode(Problem& problem) {
+    if (terminalFd < 0) return false;
+    if (rawActive) return true;
+    termios raw = savedModes;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    // Marked first: a signal from here on puts the saved modes back.
+    rawModes = raw;
+    rawActive = 1;
+    if (const int error = SetModes(raw); error != 0) {
+        rawActive = 0;
+        problem = {"cannot set the terminal to raw mode", error};
+        return false;
+    }
+    // tcsetattr succeeds where any of the changes was made: see that the
+    // ones the keys depend on were.
+    termios applied{};
+    constexpr tcflag_t kKeyModes = ECHO | ICANON | ISIG | IEXTEN;
+    const bool read = tcgetattr(terminalFd, &applied) == 0;
+    if (!read || (applied.c_lflag & kKeyModes) != 0 || applied.c_cc[VMIN] != 1 || applied.c_cc[VTIME] != 0) {
+        problem = {"cannot set the terminal to raw mode", read ? 0 : errno};
+        SetModes(savedModes);
+        rawActive = 0;
+        return false;
+    }
+    rawModes = applied;
+    return true;
 }
 
 void SetRestoreBytes(std::string_view bytes) { restoreBytes.Set(bytes); }
 void SetResumeBytes(std::string_view bytes) { resumeBytes.Set(bytes); }
 
-void Restore() {
-    if (terminalFd < 0) return;
-    PutTerminalBack();
-    restoreBytes.Set({});
-    resumeBytes.Set({});
-    rawActive = 0;
+bool Restore() {
+    if (terminalFd < 0) return true;
+    int error = 0;
+    char bytes[sizeof restoreBytes.bytes[0]];
+    std::size_t length = 0;
+    {
+        // Done once: a signal meanwhile finds nothing left to restore.
+        const HoldSignals hold;
+        if (!givenBack) {
+            if (rawActive && haveSavedModes) error = SetModes(savedModes);
+            const std::string_view pending = restoreBytes.Get();
+            length = pending.size();
+            if (length > 0) std::memcpy(bytes, pending.data(), length);
+        }
+        restoreBytes.Set({});
+        resumeBytes.Set({});
+        rawActive = 0;
+    }
+    WriteAll(outputFd, std::string_view(bytes, length));
+    errno = error;
+    return error == 0;
 }
 
 void HangUp() {
     Restore();
-    SetHandler(SIGHUP, SIG_DFL);
+    SetDefault(SIGHUP);
     raise(SIGHUP);
     _exit(129);  // where SIGHUP was blocked or ignored by whoever started us
 }
@@ -206,23 +417,39 @@ bool TakeResized() {
     return was;
 }
 
-bool TakeResumed() {
+bool TakeResumed(int& error) {
     const bool was = resumed != 0;
     resumed = 0;
+    error = resumeError;
+    resumeError = 0;
     return was;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
+void AddOutsideSignals(sigset_t& set) {
+    for (const EndingSignal& s : kEndingSignals) {
+        if (s.fromOutside) sigaddset(&set, s.number);
+    }
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
+    sigaddset(&set, SIGTSTP);
+}
+
+int WriteAll(int fd, std::string_view bytes) {
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
         const ssize_t n = write(fd, p, left);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n < 0 && errno == EAGAIN) {
+            // A terminal that another program left non-blocking: wait for room.
+            pollfd room{fd, POLLOUT, 0};
+            if (poll(&room, 1, -1) >= 0 || errno == EINTR) continue;
+        }
+        if (n < 0) return errno;
+        if (n == 0) return EIO;
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    return true;
+    return 0;
 }
 
 }  // namespace tintlab::tty

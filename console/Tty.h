@@ -3,6 +3,8 @@
 // static storage here, and the handlers do only async-signal-safe work.
 #pragma once
 
+#include <signal.h>
+
 #include <string_view>
 
 namespace tintlab::tty {
@@ -11,12 +13,21 @@ bool IsTerminal(int fd);
 // The window's size; false where the terminal does not say.
 bool WindowSize(int fd, int& columns, int& rows);
 
-// Takes the terminal over: notes the modes of inputFd, installs the
-// handlers (once) and registers the restore at exit; restore bytes go to
-// outputFd. False where the modes cannot be read.
-bool TakeOver(int inputFd, int outputFd);
-// Raw mode: no echo, no line editing, no signals from keys.
-void EnterRawMode();
+// Why the terminal could not be taken or given back: what failed, and the
+// error number (0 where there is none to tell).
+struct Problem {
+    const char* what = nullptr;
+    int error = 0;
+};
+
+// Takes the terminal over: installs the handlers (once), waits, stopped,
+// while the program runs in the background, then notes the modes of
+// inputFd; restore bytes go to outputFd. False where the terminal cannot be
+// had.
+bool TakeOver(int inputFd, int outputFd, Problem& problem);
+// Raw mode: no echo, no line editing, no signals from keys. False, with the
+// modes as they were, where the terminal does not take it.
+bool EnterRawMode(Problem& problem);
 
 // What to write to the terminal to undo what the program has changed there
 // (colours, cursor, alternate screen), and what to write to take it again
@@ -24,20 +35,28 @@ void EnterRawMode();
 void SetRestoreBytes(std::string_view bytes);
 void SetResumeBytes(std::string_view bytes);
 
-// The normal end: writes the restore bytes and puts the modes back.
-// Safe to call more than once.
-void Restore();
+// The normal end: puts the modes back and writes the restore bytes. Safe to
+// call more than once. False, with errno, where the modes could not be set.
+bool Restore();
 // The terminal went away: restore what can be and end as a hangup does.
 [[noreturn]] void HangUp();
 
 // A descriptor that becomes readable when a signal wants attention.
 int WakeDescriptor();
-// Whether the window was resized, or the program continued after a stop,
-// since the last call.
+// Whether the window was resized since the last call.
 bool TakeResized();
-bool TakeResumed();
+// Whether the program was stopped, and has been continued in the foreground
+// with the terminal taken again, since the last call. A continue without a
+// stop says false. error is set where raw mode could not be set again.
+bool TakeResumed(int& error);
 
-// Writes everything, retrying on interruption; false when the terminal is gone.
-bool WriteAll(int fd, std::string_view bytes);
+// Adds the signals that end or stop the program when someone else sends
+// them (not those that its own faults or writes cause), for holding them
+// back over a short stretch.
+void AddOutsideSignals(sigset_t& set);
+
+// Writes everything, retrying on interruption and waiting where the
+// descriptor is non-blocking; 0, or the error that stopped it.
+int WriteAll(int fd, std::string_view bytes);
 
 }  // namespace tintlab::tty

@@ -1,5 +1,7 @@
 #include "driver/ConfigFile.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <bit>
 #include <cerrno>
@@ -11,6 +13,11 @@
 #endif
 
 #include "driver/Statement.h"
+
+#if defined(_WIN32)
+// The Windows C library's name for the read without stream locking.
+#define getc_unlocked _getc_nolock
+#endif
 
 namespace tintlab {
 
@@ -178,7 +185,13 @@ ConfigReading ReadConfigText(std::FILE* file, ColourSet& colours) {
 ConfigReading ReadConfigFile(const char* path, ColourSet& colours) {
     // Binary: the text mode of DOS and OS/2 is done by the reading itself.
     std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return ReadError(errno);
+    if (file == nullptr) {
+        int error = errno;
+        // Windows refuses to open a directory as "permission denied".
+        struct stat st {};
+        if (error == EACCES && stat(path, &st) == 0 && S_ISDIR(st.st_mode)) error = EISDIR;
+        return ReadError(error);
+    }
     const ConfigReading reading = ReadConfigText(file, colours);
     std::fclose(file);
     return reading;

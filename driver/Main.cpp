@@ -1,11 +1,13 @@
-// Entry point of tintlab-os2 and tintlab-dos: the program on the user's terminal.
-#include "console/TerminalConsole.h"
+// Entry point of tintlab-os2 and tintlab-dos: the program on the user's
+// terminal or Windows console.
+#include "console/SystemConsole.h"
 #include "driver/Driver.h"
 
 int main(int argc, char** argv) {
-    tintlab::TerminalConsole console(tintlab::kPlatform);
+    tintlab::SystemConsole console(tintlab::kPlatform);
     tintlab::UseConsole(console);
     const int status = tintlab::RunTintLab(argc, argv);
-    console.Finish();
+    // Output that was lost, or modes that could not be put back, fail the run.
+    if (!console.Finish() && status == 0) return 1;
     return status;
 }

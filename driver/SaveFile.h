@@ -1,23 +1,64 @@
 // Saving the statement into the file that the user names.
 #pragma once
 
+#include <climits>
 #include <cstddef>
+
+#include "driver/Version.h"
 
 namespace tintlab {
 
 // The line that the saved file holds in front of the statement.
-inline constexpr char kSavedFileComment[] = "; Colour configuration created by TintLab 1.03";
+inline constexpr char kSavedFileComment[] = "; Colour configuration created by TintLab " TINTLAB_VERSION;
 
-// Replaces the named file whole with two lines, the comment line and the
-// statement, each ending in CR LF. The new content goes into a temporary
-// file beside the target first and is renamed over it, so the name holds
-// either the old content or all of the new. A symbolic link is followed and
-// the file that it points to is replaced; the link stays. An existing file
-// keeps its permission bits (and owner and group where allowed); a new one
-// gets 0666 under the umask. An empty name, a directory or anything else
-// that is not a regular file is refused, as is a file that may not be
-// written. On failure nothing is changed, no temporary file is left, and
-// reason gets a short text such as "Permission denied".
-bool SaveStatementFile(const char* name, const char* statement, char* reason, std::size_t reasonSize);
+// A path with its links spliced in, and ".bak" behind it.
+inline constexpr std::size_t kSavePathCapacity = PATH_MAX + 4;
+inline constexpr std::size_t kSaveReasonSize = 1024;
+
+// What a save did. The reason is printable: a name in it is shown with
+// its control characters as \xNN.
+struct SaveReport {
+    bool written = false;       // the file holds the two lines
+    bool backupKept = false;    // the old content lies in backup (also when the write then failed)
+    bool backupFailed = false;  // the old content could not be kept, so nothing was written
+    char backup[kSavePathCapacity] = {};  // the file's own path and ".bak"
+    char reason[kSaveReasonSize] = {};    // why not written, or why no backup
+};
+
+// Puts two lines, the comment line and the statement, each ending in CR LF,
+// into the named file, and nothing else.
+//
+// The name is followed link by link as the system would, but a link in a
+// world-writable sticky directory (such as /tmp) only when it belongs to
+// the user or to the directory's owner, whatever the system's own setting.
+//
+// A new file and an existing regular file with one link get the content
+// through a temporary file beside them, renamed to the name, so that the
+// name holds either the old content or all of the new; a new file gets
+// mode 0666 under the umask. Where that rename would change the file
+// (a directory the user may not write; an owner, group, mode or extended
+// attribute the temporary file cannot take over; several links), the file
+// itself is written: the old bytes overwritten, the length set, synced. A
+// character device and a FIFO that a process reads are written as they are.
+//
+// A non-empty regular file that holds anything but what TintLab writes is
+// first copied to NAME.bak beside it, through a temporary file renamed to
+// that name (a link of that name is replaced, never followed); when that
+// fails, nothing is written.
+//
+// Refused, with nothing changed: an empty name, a directory, a block device,
+// a socket, a FIFO without a reader, a link not to be followed, and a file
+// with several links in a world-writable sticky directory (another user may
+// have made the link). No temporary file is left behind.
+bool SaveStatementFile(const char* name, const char* statement, SaveReport& report);
+
+// The longest file that a save writes: the comment line, "Colors" and
+// twelve numbers of up to ten digits, each line ending in CR LF.
+inline constexpr std::size_t kLongestTintLabFile = sizeof kSavedFileComment - 1 + 2 + 6 + 12 * 11 + 2;
+
+// Whether bytes are exactly what a save writes: the comment line and
+// "Colors" with 8, 10 or 12 numbers of up to 4294967295, as printed, with
+// one blank before each; each line ending in CR LF.
+bool IsTintLabFile(const char* bytes, std::size_t length);
 
 }  // namespace tintlab

@@ -4,6 +4,7 @@
 
 #include "console/Console.h"
 #include "console/Platform.h"
+#include "console/ShownText.h"
 #include "driver/SaveFile.h"
 #include "driver/Statement.h"
 
@@ -17,9 +18,40 @@ constexpr std::uint8_t kExtendedKey = 0;
 
 void LineBreak() { WriteText(kPlatform.lineBreak); }
 
-// Asks for the file name and saves the statement; on failure says why, on
-// one line below the name. True when the file was written.
-bool SaveOnRequest(const StatementText& statement) {
+// One line of the save's outcome, below what is on the screen. A name in
+// it is shown with its control characters as \xNN.
+void SayLine(const char* text) {
+    LineBreak();
+    WriteTypedText(text);
+}
+
+// Says what became of the save, in one line for each thing done or not
+// done. True when the file was written.
+bool ReportSave(const char* name, const SaveReport& report) {
+    char shownName[kShownTextSize];
+    char shownBackup[kShownTextSize];
+    ShowText(name, shownName, sizeof shownName);
+    ShowText(report.backup, shownBackup, sizeof shownBackup);
+    char line[2 * kShownTextSize + kSaveReasonSize + 64];
+    if (report.backupKept) {
+        std::snprintf(line, sizeof line, "Kept the old content as \"%s\".", shownBackup);
+        SayLine(line);
+    }
+    if (report.written) {
+        std::snprintf(line, sizeof line, "Wrote \"%s\".", shownName);
+    } else if (report.backupFailed) {
+        std::snprintf(line, sizeof line, "Could not keep the old content as \"%s\": %s. Nothing written.",
+                      shownBackup, report.reason);
+    } else {
+        std::snprintf(line, sizeof line, "Could not write \"%s\": %s", shownName, report.reason);
+    }
+    SayLine(line);
+    return report.written;
+}
+
+// Asks for the file name and saves the statement. The exit status: 0 when
+// the file was written or no name given (giving up), 1 when it was not.
+int SaveOnRequest(const StatementText& statement) {
     LineBreak();
     WriteText("This will OVERWRITE the existing file!");
     LineBreak();
@@ -30,13 +62,13 @@ bool SaveOnRequest(const StatementText& statement) {
     buffer[0] = kFileNameCapacity;
     ReadLine(buffer);
     const char* name = reinterpret_cast<const char*>(buffer + 2);
-
-    char reason[128];
-    if (SaveStatementFile(name, statement.text, reason, sizeof reason)) return true;
-    char message[32 + kReadLineBufferSize + sizeof reason];
-    std::snprintf(message, sizeof message, "%sCould not write \"%s\": %s", kPlatform.lineBreak, name, reason);
-    WriteText(message);
-    return false;
+    if (name[0] == '\0') {
+        SayLine("Nothing written: no file name given.");
+        return 0;
+    }
+    SaveReport report;
+    SaveStatementFile(name, statement.text, report);
+    return ReportSave(name, report) ? 0 : 1;
 }
 
 }  // namespace
@@ -55,9 +87,7 @@ int ShowStatement(const ColourSet& colours, std::uint8_t startAttribute) {
 
     const std::uint8_t answer = ReadKeyEcho();
     int status = 0;
-    if (answer == 'y' || answer == 'Y') {
-        if (!SaveOnRequest(statement)) status = 1;
-    }
+    if (answer == 'y' || answer == 'Y') status = SaveOnRequest(statement);
     // An extended key answers no; its scan code is still to be read.
     if (answer == kExtendedKey) ReadKey();
     return status;

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "console/Console.h"
+#include "driver/Version.h"
 
 namespace tintlab {
 
@@ -14,7 +15,7 @@ struct UsageLine {
 };
 
 constexpr std::array<UsageLine, 9> kUsage{{
-    {"Colour configuration program for BinkleyTerm 2.60, version 1.03", 1},
+    {"Colour configuration program for BinkleyTerm 2.60, version " TINTLAB_VERSION, 1},
     {"Copyright (C) 2026 the TintLab authors", 2},
     {"  TINTLAB [brdr set tday pndg actvty trnsfr rev popwin [btext wbrdr", 1},
     {"           [msent mrecv]]]", 1},

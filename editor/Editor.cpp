@@ -1,6 +1,7 @@
 #include "editor/Editor.h"
 
 #include <cstdint>
+#include <cstdio>
 
 #include "console/Console.h"
 #include "console/Platform.h"
@@ -14,8 +15,20 @@ constexpr std::uint8_t kEsc = 27;
 constexpr std::uint8_t kExtendedKey = 0;
 constexpr unsigned kStatusAttribute = 7;
 constexpr int kStatusRow = 25;
+// Later lines carry this many blanks behind the text, but never into the
+// last column: a write there would scroll the screen.
+constexpr int kStatusBlanks = 16;
+constexpr int kStatusLastColumn = 79;
 
-enum class Action { BackgroundDown, BackgroundUp, ForegroundDown, ForegroundUp, PreviousArea, NextArea };
+enum class Action {
+    BackgroundDown,
+    BackgroundUp,
+    ForegroundDown,
+    ForegroundUp,
+    PreviousArea,
+    NextArea,
+    SelectArea,
+};
 
 struct KeyRule {
     std::uint8_t code;  // scan code of the cursor or paging key; the plain capital with that code acts alike
@@ -31,13 +44,14 @@ constexpr KeyRule kKeyRules[] = {
     {kScanPageDown, Action::NextArea},    // 81, 'Q'
 };
 
-// What the loop has to show again after a key.
-enum class Redraw { StatusLine, PreviewAndStatusLine };
+// What the loop has to show again after a key or a pointer event.
+enum class Redraw { Nothing, StatusLine, PreviewAndStatusLine };
 
 struct EditorState {
     ColourSet* colours;
     unsigned workAreaCount;
     std::uint16_t current;  // index of the current work area; 0 is slot 1
+    int statusLength;       // characters of the status line's text now shown
 };
 
 Slot& CurrentSlot(EditorState& state) { return state.colours->slots[state.current]; }
@@ -53,7 +67,8 @@ Slot StepForeground(Slot value, unsigned add) {
     return static_cast<Slot>((v & 240u) | (((v & 15u) + add) & 15u));
 }
 
-Redraw Apply(Action action, EditorState& state) {
+// area: for SelectArea, the index of the work area to make current.
+Redraw Apply(Action action, EditorState& state, std::uint16_t area = 0) {
     const unsigned count = state.workAreaCount;
     switch (action) {
     case Action::BackgroundDown: CurrentSlot(state) = StepBackground(CurrentSlot(state), 240); break;
@@ -66,6 +81,9 @@ Redraw Apply(Action action, EditorState& state) {
     case Action::NextArea:
         state.current = static_cast<std::uint16_t>((state.current + 1) % count);
         return Redraw::StatusLine;
+    case Action::SelectArea:
+        state.current = area;
+        return Redraw::StatusLine;
     }
     return Redraw::PreviewAndStatusLine;
 }
@@ -77,32 +95,63 @@ Redraw HandleKey(std::uint8_t code, EditorState& state) {
     return Redraw::StatusLine;
 }
 
+// The pointer: a press on the preview selects the work area that colours the
+// cell, as a paging key would; a press anywhere else does nothing at all.
+// The wheel pages like Page Up and Page Down.
+Redraw HandlePointer(const InputEvent& event, EditorState& state) {
+    switch (event.kind) {
+    case InputKind::Press: {
+        // The layouts own their cells by slots within the work areas only.
+        const int slot = WorkAreaAt(state.colours->variant, event.column, event.row);
+        if (slot == 0) return Redraw::Nothing;
+        return Apply(Action::SelectArea, state, static_cast<std::uint16_t>(slot - 1));
+    }
+    case InputKind::WheelUp: return Apply(Action::PreviousArea, state);
+    case InputKind::WheelDown: return Apply(Action::NextArea, state);
+    case InputKind::Key: break;
+    }
+    return Redraw::Nothing;
+}
+
 // Row 25: the current work area's name and value. Later lines carry 16
 // blanks more, which cover what a longer previous line left to the right.
+// With a value above 255 the text is up to 71 characters long: the blanks
+// then stop at column 79, and cover a previous line longer by more than 16.
 void StatusLine(EditorState& state, bool first) {
     const char* name = kWorkAreaNames[state.current];
     const unsigned value = static_cast<unsigned>(CurrentSlot(state));
+    char text[96];
+    const int length = std::snprintf(text, sizeof text, "Current work area: %s (#%03u=$%02X)", name, value, value);
     SetAttribute(kStatusAttribute);
     GotoXY(1, kStatusRow);
     if (first) {
-        WriteFormatted("Current work area: %s (#%03u=$%02X)", name, value, value);
+        WriteFormatted("%s", text);
     } else {
-        WriteFormatted("Current work area: %s (#%03u=$%02X)                ", name, value, value);
+        int blanks = state.statusLength - length > kStatusBlanks ? state.statusLength - length : kStatusBlanks;
+        if (length + blanks > kStatusLastColumn) blanks = length < kStatusLastColumn ? kStatusLastColumn - length : 0;
+        WriteFormatted("%s%*s", text, blanks, "");
     }
+    state.statusLength = length;
 }
 
-std::uint8_t ReadKeyCode(bool& leave) {
-    const std::uint8_t first = ReadKey();
-    leave = first == kEsc;
-    if (leave) return first;
+// Reads one key or pointer event and acts on it; false for Esc.
+bool HandleInput(EditorState& state, Redraw& redraw) {
+    const InputEvent input = ReadEvent();
+    if (input.kind != InputKind::Key) {
+        redraw = HandlePointer(input, state);
+        return true;
+    }
+    if (input.key == kEsc) return false;
     // Only the first byte can mean Esc: an extended key with scan code 27 stays.
-    return first == kExtendedKey ? ReadKey() : first;
+    const std::uint8_t code = input.key == kExtendedKey ? ReadKey() : input.key;
+    redraw = HandleKey(code, state);
+    return true;
 }
 
 }  // namespace
 
 void EditColours(ColourSet& colours) {
-    EditorState state{&colours, ValueCount(colours.variant), 0};
+    EditorState state{&colours, ValueCount(colours.variant), 0, 0};
 
     CursorShape savedShape{};
     if (kPlatform.keepsCursorShape) savedShape = GetCursorShape();
@@ -113,12 +162,9 @@ void EditColours(ColourSet& colours) {
     DrawPreview(colours);
     StatusLine(state, true);
 
-    for (;;) {
-        bool leave = false;
-        const std::uint8_t code = ReadKeyCode(leave);
-        if (leave) break;
-        if (HandleKey(code, state) == Redraw::PreviewAndStatusLine) DrawPreview(colours);
-        StatusLine(state, false);
+    for (Redraw redraw = Redraw::Nothing; HandleInput(state, redraw);) {
+        if (redraw == Redraw::PreviewAndStatusLine) DrawPreview(colours);
+        if (redraw != Redraw::Nothing) StatusLine(state, false);
     }
 
     if (kPlatform.keepsCursorShape) {

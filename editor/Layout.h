@@ -6,7 +6,8 @@
 // Rep("─", 59) or Blanks(33) for runs of one character. They are turned into
 // code page 437 bytes while compiling; a character that the screen cannot
 // show, a text longer than 81 cells, a width that does not match the text or
-// a write off rows 1-24 stops the build.
+// a write off rows 1-24 stops the build; so does a layout that writes a cell
+// twice or leaves one out, since each cell's work area is read off the steps.
 #pragma once
 
 #include <array>
@@ -115,9 +116,55 @@ struct LayoutStep {
     LayoutText text;          // Write
 };
 
-// The steps of one mock-up screen, carried out in order.
+// The cells of the preview, rows 1-24, by the work area that colours them.
+inline constexpr int kPreviewColumns = 80;
+inline constexpr int kPreviewRows = 24;
+
+struct CellOwners {
+    // The slot (1-12) of each cell, row by row from (1,1).
+    std::array<std::uint8_t, kPreviewColumns * kPreviewRows> slots{};
+
+    // The slot of a cell of rows 1-24; 0 for any other position.
+    constexpr int At(int column, int row) const {
+        if (column < 1 || column > kPreviewColumns || row < 1 || row > kPreviewRows) return 0;
+        return slots[static_cast<std::size_t>((row - 1) * kPreviewColumns + column - 1)];
+    }
+};
+
+// Which slot colours each cell, found by following the steps as the console
+// carries them out: a select step sets the attribute, a write fills cells
+// from its position on, a text that runs past column 80 going on at column 1
+// of the next row. A cell written twice or never, or a slot beyond the
+// layout's work areas, stops the build.
+consteval CellOwners OwnersOf(std::span<const LayoutStep> steps, unsigned workAreas) {
+    CellOwners owners;
+    std::uint8_t current = 0;
+    for (const LayoutStep& step : steps) {
+        if (step.kind == StepKind::Select) {
+            if (step.slot < 1 || step.slot > workAreas) throw "a slot beyond the layout's work areas";
+            current = step.slot;
+            continue;
+        }
+        if (current == 0) throw "a write before the first select step";
+        int cell = (step.row - 1) * kPreviewColumns + step.column - 1;
+        for (int i = 0; i < step.text.size; ++i, ++cell) {
+            if (cell >= kPreviewColumns * kPreviewRows) throw "write runs past row 24";
+            std::uint8_t& owner = owners.slots[static_cast<std::size_t>(cell)];
+            if (owner != 0) throw "a cell written twice";
+            owner = current;
+        }
+    }
+    for (const std::uint8_t owner : owners.slots) {
+        if (owner == 0) throw "a cell that no step writes";
+    }
+    return owners;
+}
+
+// The steps of one mock-up screen, carried out in order, and the work area
+// of each cell that they draw.
 struct PreviewLayout {
     std::span<const LayoutStep> steps;
+    CellOwners owners;
 };
 
 // Collects the steps of one layout while compiling; N is the exact number.

@@ -84,6 +84,9 @@ static_assert(kSteps.selects == 8);
 
 }  // namespace
 
-constinit const PreviewLayout kLayout260{kSteps.steps};
+constinit const PreviewLayout kLayout260{
+    kSteps.steps,
+    OwnersOf(kSteps.steps, ValueCount(LayoutVariant::Bt260)),
+};
 
 }  // namespace tintlab

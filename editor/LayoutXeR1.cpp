@@ -106,6 +106,9 @@ static_assert(kSteps.selects == 10);
 
 }  // namespace
 
-constinit const PreviewLayout kLayoutXeR1{kSteps.steps};
+constinit const PreviewLayout kLayoutXeR1{
+    kSteps.steps,
+    OwnersOf(kSteps.steps, ValueCount(LayoutVariant::XeR1)),
+};
 
 }  // namespace tintlab

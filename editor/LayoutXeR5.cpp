@@ -118,6 +118,9 @@ static_assert(kSteps.selects == 12);
 
 }  // namespace
 
-constinit const PreviewLayout kLayoutXeR5{kSteps.steps};
+constinit const PreviewLayout kLayoutXeR5{
+    kSteps.steps,
+    OwnersOf(kSteps.steps, ValueCount(LayoutVariant::XeR5)),
+};
 
 }  // namespace tintlab

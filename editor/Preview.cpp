@@ -14,6 +14,11 @@ const PreviewLayout* LayoutFor(LayoutVariant variant) {
     return nullptr;
 }
 
+int WorkAreaAt(LayoutVariant variant, int column, int row) {
+    const PreviewLayout* layout = LayoutFor(variant);
+    return layout != nullptr ? layout->owners.At(column, row) : 0;
+}
+
 void DrawPreview(const ColourSet& colours) {
     const PreviewLayout* layout = LayoutFor(colours.variant);
     if (layout == nullptr) return;

@@ -9,4 +9,9 @@ namespace tintlab {
 // draws nothing.
 void DrawPreview(const ColourSet& colours);
 
+// The work area whose colour a cell of the preview shows, as its slot number
+// (1-12, never beyond the variant's work areas); 0 for a cell outside rows
+// 1-24 and columns 1-80, and for a variant without a layout.
+int WorkAreaAt(LayoutVariant variant, int column, int row);
+
 }  // namespace tintlab

@@ -1,20 +1,41 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing TintLab need, where
-# they are missing. Safe to run again.
+# Installs the Debian packages that building, testing and packaging TintLab
+# need, where they are missing. Safe to run again.
+#   bash scripts/deps.sh [build] [test] [package] [windows]   (no argument: all)
 set -euo pipefail
 
-packages=(
-  g++ cmake ninja-build pkg-config make
-  libncurses-dev ncurses-term
-  libgtest-dev libvterm-dev libbenchmark-dev valgrind
-  clang libclang-rt-14-dev
-)
+# Building and running the programs.
+build=(g++ cmake ninja-build pkg-config make libncurses-dev ncurses-term)
+# The tests: unit and end-to-end tests, sanitizers, fuzzing, the benchmark
+# (valgrind counts its instructions).
+test=(libgtest-dev libvterm-dev libbenchmark-dev valgrind clang libclang-rt-14-dev)
+# The Debian package (scripts/package.sh) and its test: dependencies from the
+# binaries (dpkg-shlibdeps), the hardening flags (dpkg-buildflags), lintian,
+# and man to read the installed manual pages.
+package=(dpkg-dev lintian man-db)
+# The Windows console programs: MinGW-w64 (POSIX threads model), the
+# GoogleTest sources to build for it, and Wine to run them.
+windows=(g++-mingw-w64-x86-64-posix googletest wine wine64)
+
+[ $# -eq 0 ] && set -- build test package windows
+packages=()
+for group in "$@"; do
+  case $group in
+    build) packages+=("${build[@]}") ;;
+    test) packages+=("${build[@]}" "${test[@]}") ;;
+    package) packages+=("${build[@]}" "${package[@]}") ;;
+    windows) packages+=("${build[@]}" "${windows[@]}") ;;
+    *) echo "deps.sh: unknown group: $group (build, test, package or windows)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
+# Each package once, in order.
+mapfile -t missing < <(printf '%s\n' "${missing[@]}" | awk '!seen[$0]++')
 
 echo "Installing: ${missing[*]}" >&2
 if [ "$(id -u)" -eq 0 ]; then

@@ -9,38 +9,75 @@
 namespace tintlab {
 namespace {
 
-TEST(ColourMode, DecidedFromTermColortermAndTerminfo) {
+TEST(ColourMode, DecidedFromTheEnvironmentTerminfoAndTheAnswer) {
+    constexpr auto kNone = ColourAnswer::None;
+    constexpr auto kYes = ColourAnswer::DirectColour;
+    constexpr auto kNo = ColourAnswer::NoDirectColour;
+    constexpr bool kAsk = true;
+    constexpr bool kDirect = true;
     struct Case {
         const char* term;
         const char* colorterm;
         int colours;
+        bool direct;        // terminfo RGB or Tc
+        ColourAnswer answer;
         ColourMode expected;
+        bool ask;           // whether to ask the terminal (without its answer yet)
     };
     const Case cases[] = {
-        {"xterm-256color", "truecolor", 256, ColourMode::TrueColour},
-        {"xterm", "24bit", 8, ColourMode::TrueColour},
-        {"tmux-256color", "truecolor", 256, ColourMode::TrueColour},
-        {"dumb", "truecolor", -1, ColourMode::Monochrome},
-        {"", "24bit", -2, ColourMode::Monochrome},
-        {"xterm-256color", "", 256, ColourMode::Palette256},
-        {"screen-256color", "yes", 256, ColourMode::Palette256},
-        {"xterm-direct", "", 16777216, ColourMode::Palette256},
-        {"xterm-16color", "", 16, ColourMode::Sixteen},
-        {"xterm", "", 8, ColourMode::Sixteen},
-        {"xterm", "", -2, ColourMode::Sixteen},
-        {"xterm-color", "", 8, ColourMode::Sixteen},
-        {"linux", "", 8, ColourMode::Eight},
-        {"linux", "", -2, ColourMode::Eight},
-        {"screen", "", 8, ColourMode::Eight},
-        {"ansi", "", 8, ColourMode::Eight},
-        {"xterm-mono", "", -1, ColourMode::Monochrome},
-        {"vt100", "", -1, ColourMode::Monochrome},
-        {"vt220", "", -2, ColourMode::Monochrome},
-        {"dumb", "", -1, ColourMode::Monochrome},
+        // COLORTERM forces direct colour, whatever terminfo says.
+        {"xterm-256color", "truecolor", 256, false, kNone, ColourMode::TrueColour, false},
+        {"xterm", "24bit", 8, false, kNone, ColourMode::TrueColour, false},
+        {"tmux-256color", "truecolor", 256, false, kNo, ColourMode::TrueColour, false},
+        {"linux", "truecolor", 8, false, kNone, ColourMode::TrueColour, false},
+        {"dumb", "truecolor", -1, false, kNone, ColourMode::Monochrome, false},
+        {"", "24bit", -2, false, kYes, ColourMode::Monochrome, false},
+        // terminfo: the *-direct entries and entries with RGB or Tc.
+        {"xterm-direct", "", 16777216, kDirect, kNone, ColourMode::TrueColour, false},
+        {"xterm-direct", "", 16777216, false, kNone, ColourMode::TrueColour, false},
+        {"xterm-256color", "", 256, kDirect, kNone, ColourMode::TrueColour, false},
+        {"xterm", "", 8, kDirect, kNone, ColourMode::TrueColour, false},
+        {"xterm-direct", "", 16777215, false, kNone, ColourMode::Palette256, kAsk},
+        {"xterm-256color", "TRUECOLOR", 256, false, kNone, ColourMode::Palette256, kAsk},
+        // The terminal's answer decides where nothing else does.
+        {"xterm-256color", "", 256, false, kNone, ColourMode::Palette256, kAsk},
+        {"xterm-256color", "", 256, false, kYes, ColourMode::TrueColour, kAsk},
+        {"xterm-256color", "", 256, false, kNo, ColourMode::Palette256, kAsk},
+        {"tmux-256color", "", 256, false, kYes, ColourMode::TrueColour, kAsk},
+        {"xterm-16color", "", 16, false, kNone, ColourMode::Sixteen, kAsk},
+        {"xterm-16color", "", 16, false, kYes, ColourMode::TrueColour, kAsk},
+        {"xterm", "", 8, false, kNone, ColourMode::Sixteen, kAsk},
+        {"xterm", "", -2, false, kYes, ColourMode::TrueColour, kAsk},
+        {"xterm-color", "", 8, false, kNo, ColourMode::Sixteen, kAsk},
+        {"kitty", "yes", 256, false, kYes, ColourMode::TrueColour, kAsk},
+        // Never asked, and an answer changes nothing: GNU screen, the Linux
+        // console and terminals of 8 colours or none.
+        {"screen-256color", "yes", 256, false, kNone, ColourMode::Palette256, false},
+        {"screen-256color", "", 256, false, kYes, ColourMode::Palette256, false},
+        {"screen.xterm-256color", "", 256, false, kYes, ColourMode::Palette256, false},
+        {"screen", "", 8, false, kYes, ColourMode::Eight, false},
+        {"linux-16color", "", 16, false, kYes, ColourMode::Sixteen, false},
+        {"linux", "", 8, false, kYes, ColourMode::Eight, false},
+        {"linux", "", -2, false, kNone, ColourMode::Eight, false},
+        {"ansi", "", 8, false, kYes, ColourMode::Eight, false},
+        {"xterm-mono", "", -1, false, kYes, ColourMode::Monochrome, false},
+        {"vt100", "", -1, false, kNone, ColourMode::Monochrome, false},
+        {"vt220", "", -2, false, kNone, ColourMode::Monochrome, false},
+        {"dumb", "", -1, kDirect, kYes, ColourMode::Monochrome, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(DecideColourMode(c.term, c.colorterm, c.colours), c.expected)
-            << "TERM=" << c.term << " COLORTERM=" << c.colorterm << " colors#" << c.colours;
+        ColourFacts facts;
+        facts.term = c.term;
+        facts.colorterm = c.colorterm;
+        facts.terminfoColours = c.colours;
+        facts.terminfoDirect = c.direct;
+        facts.answer = c.answer;
+        SCOPED_TRACE(testing::Message() << "TERM=" << c.term << " COLORTERM=" << c.colorterm << " colors#"
+                                        << c.colours << (c.direct ? " RGB" : "") << " answer "
+                                        << static_cast<int>(c.answer));
+        EXPECT_EQ(DecideColourMode(facts), c.expected);
+        facts.answer = ColourAnswer::None;
+        EXPECT_EQ(ShouldAskForDirectColour(facts), c.ask);
     }
 }
 

@@ -109,17 +109,18 @@ TEST(Glyphs, Utf8Encoding) {
     }
 }
 
-TEST(Glyphs, Utf8Codeset) {
-    struct Case {
-        const char* codeset;
-        bool utf8;
+TEST(Glyphs, CharactersBackToCodePage437) {
+    for (int b = 1; b < 256; ++b) {
+        const auto byte = static_cast<std::uint8_t>(b);
+        EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(byte)), byte) << "byte " << b;
+    }
+    const std::pair<char32_t, int> cases[] = {
+        {U' ', 0x20}, {U'é', 0x82}, {U'ü', 0x81}, {U'£', 0x9C}, {U'ß', 0xE1}, {U'♥', 0x03}, {U'•', 0x07},
+        {U'\u00A0', 0xFF}, {U'€', 0}, {U'ő', 0}, {U'日', 0}, {0x1F600, 0}, {0x0000, 0}, {0x0085, 0},
     };
-    const Case cases[] = {
-        {"UTF-8", true},         {"utf8", true},         {"utf-8", true},    {"UTF8", true},
-        {"ANSI_X3.4-1968", false}, {"ISO-8859-1", false}, {"UTF-16", false}, {"utf8x", false},
-        {"UTF", false},          {"", false},
-    };
-    for (const Case& c : cases) EXPECT_EQ(IsUtf8Codeset(c.codeset), c.utf8) << '"' << c.codeset << '"';
+    for (auto [character, byte] : cases) {
+        EXPECT_EQ(UnicodeToCp437(character), byte) << "U+" << std::hex << static_cast<unsigned>(character);
+    }
 }
 
 }  // namespace

@@ -106,6 +106,95 @@ TEST(KeyDecoder, UnknownSequencesAreSwallowed) {
     });
 }
 
+TEST(KeyDecoder, MouseReportsAnswersAndStringsAreSwallowedWhole) {
+    const std::string longString = "\x1b]52;c;" + std::string(100000, 'A') + "\a";
+    KeyDecoder decoder;
+    Check(decoder, {
+        {"X10 mouse, bytes that would be keys", {"\x1b[MHPQz"}, {'z'}},
+        {"X10 mouse with Esc, NUL and DEL as its bytes", {"\x1b[M\x1b\0\x7fz"sv}, {'z'}},
+        {"SGR mouse press and release", {"\x1b[<0;12;5M\x1b[<0;12;5mz"}, {'z'}},
+        {"cursor position report", {"\x1b[12;40Rz"}, {'z'}},
+        {"device attributes", {"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c\x1b[>41;354;0cz"}, {'z'}},
+        {"mode reports, DEC and ANSI", {"\x1b[?2004;2$y\x1b[4;1$yz"}, {'z'}},
+        {"focus in and out", {"\x1b[I\x1b[Oz"}, {'z'}},
+        {"paste marks around pasted text", {"\x1b[200~ab\x1b[201~z"}, {'a', 'b', 'z'}},
+        {"OSC ended by BEL", {"\x1b]11;rgb:0000/0000/0000\az"}, {'z'}},
+        {"OSC ended by ST", {"\x1b]10;rgb:ffff/ffff/ffff\x1b\\z"}, {'z'}},
+        {"DCS, APC, PM and SOS", {"\x1bP1$r0m\x1b\\\x1b_Gi=1;OK\x1b\\\x1b^pm\x1b\\\x1bXsos\az"}, {'z'}},
+        {"controls inside a string are its text", {"\x1b]0;a\r\x03\tb\x9b\x1b\\z"}, {'z'}},
+        {"a string of 100000 bytes", {longString + "z"}, {'z'}},
+        {"an Esc ends a string and starts afresh", {"\x1b]0;title\x1b[Az"}, {kE, 72, 'z'}},
+        {"a string cut short is dropped at the wait", {"\x1b]0;tit", "z"}, {'z'}},
+        {"a long string cut short too", {longString.substr(0, 5000), "z"}, {'z'}},
+        {"a string cut at the Esc of its ST", {"\x1bPq\x1b", "z"}, {'z'}},
+        {"Esc after a dropped string is the Esc key", {"\x1b]0;t", "\x1b"}, {27}},
+        {"Alt and ] P _ ^ X", {"\x1b]", "a\x1bP", "b\x1b_", "c\x1b^", "d\x1bX", "e"}, {'a', 'b', 'c', 'd', 'e'}},
+        {"rxvt's shifted key still ends in $", {"\x1b[3$z"}, {'z'}},
+        {"8-bit introducers are plain bytes", {"\x9b" "A\x9d"}, {0x9B, 'A', 0x9D}},
+    });
+}
+
+// What the decoder understood of a swallowed sequence, fed whole and byte by byte.
+TEST(KeyDecoder, SwallowedSequencesAreClassifiedWithTheirParameters) {
+    using K = SequenceKind;
+    struct Classified {
+        std::string_view bytes;
+        SequenceKind kind;
+        char prefix, intermediate, final;
+        std::vector<int> parameters;  // all that are given; the first four are kept
+    };
+    const Classified cases[] = {
+        {"\x1b[M !\"", K::MouseX10, 0, 0, 0, {0, 1, 2}},
+        {"\x1b[M\x1f\xff\x00"sv, K::MouseX10, 0, 0, 0, {255, 223, 224}},
+        {"\x1b[<0;12;5M", K::MouseSgr, '<', 0, 'M', {0, 12, 5}},
+        {"\x1b[<2;300;70000m", K::MouseSgr, '<', 0, 'm', {2, 300, 65535}},
+        {"\x1b[12;40R", K::CursorPosition, 0, 0, 'R', {12, 40}},
+        {"\x1b[?64;1;2;6;9;15;22c", K::DeviceAttributes, '?', 0, 'c', {64, 1, 2, 6, 9, 15, 22}},
+        {"\x1b[>41;354;0c", K::DeviceAttributes, '>', 0, 'c', {41, 354, 0}},
+        {"\x1b[?2004;2$y", K::ModeReport, '?', '$', 'y', {2004, 2}},
+        {"\x1b[4;1$y", K::ModeReport, 0, '$', 'y', {4, 1}},
+        {"\x1b[I", K::FocusIn, 0, 0, 'I', {}},
+        {"\x1b[O", K::FocusOut, 0, 0, 'O', {}},
+        {"\x1b[200~", K::PasteStart, 0, 0, '~', {200}},
+        {"\x1b[201~", K::PasteEnd, 0, 0, '~', {201}},
+        {"\x1b]11;rgb:1a1a/2b2b/3c3c\a", K::Osc, 0, 0, 0, {11}},
+        {"\x1b]0;12\x1b\\", K::Osc, 0, 0, 0, {0}},
+        {"\x1bP1$r0m\x1b\\", K::Dcs, 0, 0, 0, {1}},
+        {"\x1b_Gi=1\x1b\\", K::Apc, 0, 0, 0, {}},
+        {"\x1b^x\x1b\\", K::Pm, 0, 0, 0, {}},
+        {"\x1bX7\a", K::Sos, 0, 0, 0, {7}},
+        {"\x1b[1;5A", K::Other, 0, 0, 'A', {1, 5}},
+        {"\x1b[;5H", K::Other, 0, 0, 'H', {0, 5}},
+        {"\x1b[3$", K::Other, 0, 0, '$', {3}},
+        {"\x1bO5Q", K::Other, 0, 0, 'Q', {5}},
+    };
+    for (const Classified& c : cases) {
+        for (const bool byteByByte : {false, true}) {
+            SCOPED_TRACE(testing::PrintToString(std::string(c.bytes.substr(1))) + (byteByByte ? " byte by byte" : ""));
+            KeyDecoder decoder;
+            // Something swallowed before must not show through.
+            for (const char b : "\x1b[?99;98;97;96x"sv) decoder.Feed(static_cast<std::uint8_t>(b));
+            for (const char b : c.bytes) {
+                decoder.Feed(static_cast<std::uint8_t>(b));
+                if (byteByByte) {
+                    EXPECT_FALSE(decoder.HasKey());
+                }
+            }
+            EXPECT_FALSE(decoder.Waiting());
+            EXPECT_FALSE(decoder.HasKey());
+            const ControlSequence& s = decoder.LastSwallowed();
+            EXPECT_EQ(s.kind, c.kind);
+            EXPECT_EQ(s.prefix, c.prefix);
+            EXPECT_EQ(s.intermediate, c.intermediate);
+            EXPECT_EQ(s.final, c.final);
+            EXPECT_EQ(s.count, c.parameters.size());
+            for (std::size_t i = 0; i < c.parameters.size() && i < ControlSequence::kMaxParameters; ++i) {
+                EXPECT_EQ(s.parameters[i], c.parameters[i]) << "parameter " << i;
+            }
+        }
+    }
+}
+
 TEST(KeyDecoder, WaitsThroughASequenceFedByteByByte) {
     struct Split {
         std::string_view sequence;
@@ -114,6 +203,8 @@ TEST(KeyDecoder, WaitsThroughASequenceFedByteByByte) {
     const Split splits[] = {
         {"\x1b[24~", {kE, 134}}, {"\x1bOA", {kE, 72}},    {"\x1b[[E", {kE, 63}},
         {"\x1b[1;5A", {}},       {"\x1b\xe2\x94\x80", {}}, {"\x1b" "a", {}},
+        {"\x1b[M\x1b[A", {}},   {"\x1b[<0;1;2m", {}},     {"\x1b[?1;2$y", {}},
+        {"\x1b]11;rgb:0/0/0\x1b\\", {}}, {"\x1bP1$r0m\a", {}},
     };
     KeyDecoder decoder;
     for (const Split& s : splits) {
@@ -159,6 +250,55 @@ TEST(KeyDecoder, KeysThatFindNoRoomAreDroppedWhole) {
     EXPECT_EQ(keys[KeyDecoder::kQueueSize - 2], 'a');
     EXPECT_EQ(keys.back(), 'b') << "half of the Up key was delivered";
     EXPECT_EQ(Decode(decoder, {"\x1b[B"}), (std::vector<int>{kE, 80}));
+}
+
+// Asked for, SGR mouse reports come in order with the keys: a key read
+// passes over them, and without the request they are swallowed as before.
+TEST(KeyDecoder, MouseReportsAreDeliveredInOrderWithTheKeysWhenAskedFor) {
+    const std::string_view input = "a\x1b[<0;3;4Mb\x1b[<64;10;200m\x1b[M !!c\x1b[<0;1;1Md"sv;
+    auto feed = [&](KeyDecoder& decoder) {
+        for (char c : input) decoder.Feed(static_cast<std::uint8_t>(c));
+    };
+    KeyDecoder decoder;
+    decoder.DeliverMouse(true);
+    feed(decoder);
+    std::string got;
+    while (decoder.HasKey()) {
+        if (!decoder.NextIsMouse()) {
+            got += static_cast<char>(decoder.Next());
+            continue;
+        }
+        const ControlSequence report = decoder.NextMouse();
+        EXPECT_EQ(report.kind, SequenceKind::MouseSgr);
+        got += "<" + std::to_string(report.parameters[0]) + "," + std::to_string(report.parameters[1]) + "," +
+               std::to_string(report.parameters[2]) + report.final + ">";
+    }
+    EXPECT_EQ(got, "a<0,3,4M>b<64,10,200m>c<0,1,1M>d") << "the X10 form is never delivered";
+
+    // A key read drops the reports in front of the key.
+    decoder.DeliverMouse(true);
+    feed(decoder);
+    EXPECT_EQ(Take(decoder), (std::vector<int>{'a', 'b', 'c', 'd'}));
+    KeyDecoder plain;
+    feed(plain);
+    EXPECT_FALSE(plain.NextIsMouse());
+    EXPECT_EQ(Take(plain), (std::vector<int>{'a', 'b', 'c', 'd'}));
+
+    // Reports beyond the room held are dropped; the keys after them come.
+    KeyDecoder full;
+    full.DeliverMouse(true);
+    for (int i = 0; i < 40; ++i) {
+        for (char c : "\x1b[<0;1;1M"sv) full.Feed(static_cast<std::uint8_t>(c));
+    }
+    full.Feed('x');
+    int reports = 0;
+    while (full.NextIsMouse()) {
+        full.NextMouse();
+        ++reports;
+    }
+    EXPECT_GE(reports, 1);
+    EXPECT_LT(reports, 40);
+    EXPECT_EQ(Take(full), std::vector<int>{'x'});
 }
 
 }  // namespace

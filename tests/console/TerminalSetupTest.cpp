@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace tintlab {
 namespace {
@@ -41,11 +42,88 @@ TEST(TerminalSetup, FullScreenProblemNamesTheFirstThingMissing) {
          "p: the colour editor needs a colour terminal; TERM=vt100 has no colours"},
         {"one row short", with([](TerminalFacts& f) { f.rows = 24; }),
          "p: the colour editor needs a window of at least 80x25; this one is 80x24"},
+        // TERM comes from outside: it never reaches the terminal raw.
+        {"unknown, with controls", with([](TerminalFacts& f) { f.term = "x\x1b]0;t\a"; f.terminfoFound = false; }),
+         "p: unknown terminal type \"x\\x1B]0;t\\x07\" (no terminfo entry)"},
+        {"no colours, with controls",
+         with([](TerminalFacts& f) { f.term = "vt\x9b" "2J"; f.colours = ColourMode::Monochrome; }),
+         "p: the colour editor needs a colour terminal; TERM=vt\\x9B2J has no colours"},
     };
     for (const Case& c : cases) {
         char message[256];
         FullScreenProblem(c.facts, "p", message, sizeof message);
         EXPECT_EQ(std::string(message), c.message) << c.name;
+    }
+}
+
+TEST(TerminalSetup, WrapWordsBreaksBetweenWords) {
+    const std::string notice = "TintLab needs a window of at least 80x25; this one is 30x25. Please make it larger.";
+    const struct {
+        std::string text;
+        int width;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {notice, 30, {"TintLab needs a window of at", "least 80x25; this one is", "30x25. Please make it larger."}},
+        {notice, 79, {"TintLab needs a window of at least 80x25; this one is 30x25. Please make it", "larger."}},
+        {notice, 200, {notice}},
+        {"abc def", 7, {"abc def"}},
+        {"abc def", 6, {"abc", "def"}},
+        {"abc def", 3, {"abc", "def"}},
+        {"  lead  and   trail  ", 9, {"lead  and", "trail"}},
+        // A word longer than a line is cut: there is no other way.
+        {"TintLab needs", 4, {"Tint", "Lab", "need", "s"}},
+        {"ab", 1, {"a", "b"}},
+        {"", 10, {}},
+        {"   ", 10, {}},
+        {"abc", 0, {}},
+    };
+    for (const auto& c : cases) {
+        TextLine lines[100];
+        const int count = WrapWords(c.text, c.width, lines, 100);
+        std::vector<std::string> got;
+        for (int i = 0; i < count; ++i) got.push_back(c.text.substr(lines[i].start, lines[i].length));
+        EXPECT_EQ(got, c.lines) << c.width << ": " << c.text;
+    }
+    TextLine two[2];
+    EXPECT_EQ(WrapWords(notice, 10, two, 2), 2) << "no more lines than there is room for";
+}
+
+TEST(TerminalSetup, MouseButtonsWhereTerminfoOrTermSaysSoButNotOnTheLinuxConsole) {
+    struct Case {
+        const char* term;
+        const char* kmous;
+        bool reports;
+    };
+    const Case cases[] = {
+        // As the terminfo entries have it.
+        {"xterm-256color", "\x1b[<", true},
+        {"xterm", "\x1b[<", true},
+        {"screen-256color", "\x1b[M", true},
+        {"tmux-256color", "\x1b[M", true},
+        {"rxvt-unicode", "\x1b[M", true},
+        {"putty", "\x1b[<", true},
+        {"konsole", "\x1b[<", true},
+        {"linux", "\x1b[M", false},
+        {"linux-16color", "\x1b[M", false},
+        {"vt220", "", false},
+        {"ansi", "", false},
+        // An entry without kmous: the family decides.
+        {"xterm-kitty", "", true},
+        {"screen.xterm-256color", "", true},
+        {"tmux", nullptr, true},
+        {"foot", "", true},
+        {"st", "", true},
+        {"xtermish", "", false},
+        {"stterm", "", false},
+        {"vt100", nullptr, false},
+        // kmous of another kind, and no TERM at all.
+        {"weird", "\x1b[<0", false},
+        {"weird", "\x1b[<", true},
+        {"", "\x1b[<", false},
+        {nullptr, "\x1b[<", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReportsMouseButtons(c.term, c.kmous), c.reports) << (c.term ? c.term : "(unset)");
     }
 }
 

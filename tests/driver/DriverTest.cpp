@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <limits>
 #include <string>
 #include <vector>
@@ -90,29 +91,52 @@ TEST(RunTintLab, AHelpRequestShowsTheUsageAndNothingElse) {
         EXPECT_EQ(RunWith({arg}), 0) << arg;
         ExpectUsageFrom(console, 1, arg);
         const std::vector<std::string>& log = console.Log();
-        ASSERT_GE(log.size(), 2u) << arg;
+        ASSERT_GE(log.size(), 3u) << arg;
         EXPECT_EQ(log[0], "InitConsole()") << arg;
         EXPECT_EQ(log[1], "GetAttribute()") << arg;
-        for (std::size_t i = 2; i < log.size(); ++i) {
+        for (std::size_t i = 2; i + 1 < log.size(); ++i) {
             EXPECT_EQ(log[i].rfind("WriteText(", 0), 0u) << arg << ": " << log[i];
         }
+        EXPECT_EQ(log.back(), "OutputError()") << arg << ": the text is known to have arrived";
         for (int column = 1; column <= 80; ++column) {
             EXPECT_EQ(console.View().At(column, 5).attr, kPlatform.startAttribute) << arg;
         }
     }
 }
 
+TEST(RunTintLab, AUsageTextThatCannotBeWrittenIsAnError) {
+    const std::string name = kPlatform.programName;
+    for (const auto& [error, reason] : {std::pair{ENOSPC, "No space left on device"},
+                                        std::pair{EBADF, "Bad file descriptor"}, std::pair{EIO, "Input/output error"}}) {
+        MemoryConsole console(kPlatform);
+        UseConsole(console);
+        console.FailOutput(error);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(RunWith({"?"}), 1) << reason;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), name + ": cannot write the usage text: " + reason + "\n");
+    }
+}
+
 TEST(RunTintLab, AnUnreadableConfigurationFileEndsTheRunWithOneLineOnStderr) {
     const std::string fixtures = TINTLAB_FIXTURES;
     const std::string name = kPlatform.programName;
+#if defined(_WIN32)
+    // Windows takes a name with control characters for an invalid one, and
+    // does not tell a name that is too long from a missing one.
+    const char* const controlsReason = "Invalid argument";
+    const char* const longReason = "No such file or directory";
+#else
+    const char* const controlsReason = "No such file or directory";
+    const char* const longReason = "File name too long";
+#endif
     const struct {
         std::string path;
         const char* reason;
     } cases[] = {
         {fixtures + "/config/no-such-file.cfg", "No such file or directory"},
         {fixtures + "/config", "Is a directory"},
-        {"no-such\x1b[2J\x07" "file", "No such file or directory"},
-        {std::string(5000, 'x'), "File name too long"},
+        {"no-such\x1b[2J\x07" "file", controlsReason},
+        {std::string(5000, 'x'), longReason},
     };
     for (const auto& c : cases) {
         MemoryConsole console(kPlatform);
@@ -125,9 +149,10 @@ TEST(RunTintLab, AnUnreadableConfigurationFileEndsTheRunWithOneLineOnStderr) {
         std::string shown = c.path.size() > 200 ? c.path.substr(0, 200) + "..." : c.path;
         if (shown.find('\x1b') != std::string::npos) shown = "no-such\\x1B[2J\\x07file";
         EXPECT_EQ(err, name + ": cannot read configuration file \"" + shown + "\": " + c.reason + " (" + name +
-                           " -? shows the usage)\n");
-        // Nothing but the console's preparation: no screen, no editor.
-        EXPECT_EQ(console.Log(), (std::vector<std::string>{"InitConsole()", "GetAttribute()"})) << c.path;
+                           " '-?' shows the usage)\n");
+        // Nothing but the console's preparation and check: no screen, no editor.
+        EXPECT_EQ(console.Log(), (std::vector<std::string>{"InitConsole()", "GetAttribute()", "CheckFullScreen()"}))
+            << c.path;
     }
 }
 
@@ -167,30 +192,56 @@ TEST(RunTintLab, OtherFormsRunTheEditorAndShowTheSetThatTheyBuilt) {
         EXPECT_EQ(status, 0) << what;
         EXPECT_EQ(err, "") << what;
         const std::vector<std::string>& log = console.Log();
-        ASSERT_GE(log.size(), 4u) << what;
+        ASSERT_GE(log.size(), 5u) << what;
         EXPECT_EQ(log[0], "InitConsole()") << what;
         EXPECT_EQ(log[1], "GetAttribute()") << what;
-        EXPECT_EQ(log[2], "BeginFullScreen()") << what;
+        EXPECT_EQ(log[2], "CheckFullScreen()") << what;
+        EXPECT_EQ(log[3], "BeginFullScreen()") << what;
         EXPECT_TRUE(Logged(console, "EndFullScreen()")) << what;
         EXPECT_EQ(Trimmed(console.RowText(2)), run.statement) << what;
     }
 }
 
-// A console on which no full screen can be had.
+// A console on which no full screen can be had: known at the check, or
+// only when the full screen is begun.
 class NoFullScreenConsole : public MemoryConsole {
 public:
-    using MemoryConsole::MemoryConsole;
+    NoFullScreenConsole(const PlatformProfile& profile, bool known) : MemoryConsole(profile), known_(known) {}
+    bool CheckFullScreen() override { return MemoryConsole::CheckFullScreen() && !known_; }
     bool BeginFullScreen() override {
         MemoryConsole::BeginFullScreen();
         return false;
     }
+
+private:
+    bool known_;
 };
 
-TEST(RunTintLab, WithoutAFullScreenTheRunEndsBeforeTheEditor) {
-    NoFullScreenConsole console(kPlatform);
-    UseConsole(console);
-    EXPECT_EQ(RunWith({}), 1);
-    EXPECT_EQ(console.Log(), (std::vector<std::string>{"InitConsole()", "GetAttribute()", "BeginFullScreen()"}));
+TEST(RunTintLab, WithoutAFullScreenTheRunEndsBeforeTheEditorAndTheFileIsNotRead) {
+    const std::string missing = std::string(TINTLAB_FIXTURES) + "/config/no-such-file.cfg";
+    const struct {
+        bool known;
+        std::vector<std::string> args;
+        std::vector<std::string> log;
+        bool fileRead;
+    } cases[] = {
+        {true, {}, {"InitConsole()", "GetAttribute()", "CheckFullScreen()"}, false},
+        {true, {missing}, {"InitConsole()", "GetAttribute()", "CheckFullScreen()"}, false},
+        {true, {"/XE5"}, {"InitConsole()", "GetAttribute()", "CheckFullScreen()"}, false},
+        {false, {}, {"InitConsole()", "GetAttribute()", "CheckFullScreen()", "BeginFullScreen()"}, false},
+        {false, {missing}, {"InitConsole()", "GetAttribute()", "CheckFullScreen()"}, true},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.known ? "known at the check, " : "known at the begin, ") +
+                                 (c.args.empty() ? "no arguments" : c.args[0]);
+        NoFullScreenConsole console(kPlatform, c.known);
+        UseConsole(console);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(RunWith(c.args), 1) << what;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(console.Log(), c.log) << what;
+        EXPECT_EQ(err.find("cannot read configuration file") != std::string::npos, c.fileRead) << what << ": " << err;
+    }
 }
 
 }  // namespace

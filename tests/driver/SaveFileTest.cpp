@@ -1,13 +1,22 @@
 #include "driver/SaveFile.h"
+#include "driver/SavePlan.h"
 
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +25,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "console/DeferSignals.h"
 
@@ -24,9 +34,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr uid_t kNobody = 65534;
 const char* const kStatement = "Colors 112 9 10 11 14 12 48 7";
 const std::string kContent =
     "; Colour configuration created by TintLab 1.03\r\nColors 112 9 10 11 14 12 48 7\r\n";
+// What an earlier save left: no copy is kept of it.
+const std::string kOwnContent =
+    "; Colour configuration created by TintLab 1.03\r\nColors 31 46 60 75 90 105 112 7 13 97 52 79\r\n";
 const std::string kOldContent = std::string(200, 'o') + "\nold second line\n";
 
 std::string ReadFile(const std::string& path) {
@@ -39,12 +53,21 @@ void WriteFile(const std::string& path, const std::string& content, mode_t mode)
     ASSERT_EQ(chmod(path.c_str(), mode), 0);
 }
 
-// Everything under a directory, links not followed: kind, permission bits
-// and content (a link's target).
+void MakeDir(const char* path, mode_t mode = 0755) {
+    ASSERT_EQ(mkdir(path, 0755), 0);
+    ASSERT_EQ(chmod(path, mode), 0);
+}
+void MakeLink(const char* target, const char* link) { ASSERT_EQ(symlink(target, link), 0); }
+void GiveToNobody(const char* path) { ASSERT_EQ(lchown(path, kNobody, kNobody), 0); }
+
+// Everything under a directory, links not followed: kind, permission bits,
+// owner, group and content (a link's target).
 struct Node {
     char kind;
     mode_t mode;
     std::string content;
+    uid_t uid = 0;
+    gid_t gid = 0;
     friend bool operator==(const Node&, const Node&) = default;
 };
 using Tree = std::map<std::string, Node>;
@@ -55,7 +78,7 @@ Tree Snapshot(const std::string& dir) {
         const std::string path = entry.path().string();
         struct stat st {};
         lstat(path.c_str(), &st);
-        Node node{'?', static_cast<mode_t>(st.st_mode & 07777), {}};
+        Node node{'?', static_cast<mode_t>(st.st_mode & 07777), {}, st.st_uid, st.st_gid};
         if (S_ISREG(st.st_mode)) {
             node.kind = 'f';
             node.content = ReadFile(path);
@@ -66,6 +89,8 @@ Tree Snapshot(const std::string& dir) {
             node.content = fs::read_symlink(entry.path()).string();
         } else if (S_ISFIFO(st.st_mode)) {
             node.kind = 'p';
+        } else if (S_ISSOCK(st.st_mode)) {
+            node.kind = 's';
         }
         tree[entry.path().lexically_relative(dir).string()] = node;
     }
@@ -75,31 +100,69 @@ Tree Snapshot(const std::string& dir) {
 std::string Describe(const Tree& tree) {
     std::string text;
     for (const auto& [name, node] : tree) {
-        text += name + " " + node.kind + " " + std::to_string(node.mode) + " " +
-                std::to_string(node.content.size()) + "\n";
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(node.mode));
+        text += name + " " + node.kind + " " + mode + " " + std::to_string(node.uid) + ":" +
+                std::to_string(node.gid) + " " + std::to_string(node.content.size()) + "\n";
     }
     return text;
 }
 
+// Runs the save in a child process that has become nobody, for what an
+// unprivileged user meets.
+bool SaveAsNobody(const std::string& name, SaveReport& report) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
+        SaveReport own;
+        const bool saved = SaveStatementFile(name.c_str(), kStatement, own);
+        const ssize_t sent = write(fds[1], &own, sizeof own);
+        _exit(sent == static_cast<ssize_t>(sizeof own) && saved ? 0 : 1);
+    }
+    close(fds[1]);
+    std::size_t got = 0;
+    auto* bytes = reinterpret_cast<char*>(&report);
+    while (got < sizeof report) {
+        const ssize_t n = read(fds[0], bytes + got, sizeof report - got);
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(got, sizeof report) << "the child as nobody did not report";
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+enum class Backup { None, Kept, Failed };
+
 struct SaveCase {
     const char* name;
-    std::function<void()> setup;  // runs in the case's own directory
-    std::string fileName;         // relative to it, unless absolute below
+    std::function<void()> setup = {};  // runs in the case's own directory
+    std::string fileName = {};         // relative to it, unless absolute below
+    std::vector<const char*> written = {};  // the names that then hold the content; none: the save fails
+    mode_t mode = 0644;                     // their permission bits
+    std::string reason = {};                // for a failed save
+    Backup backup = Backup::None;
+    const char* backupName = nullptr;       // the copy of the old content of written[0], as reported
     bool absolute = false;
     mode_t umask = 022;
-    const char* written = nullptr;  // the file that gets the content; nullptr: the save fails
-    mode_t mode = 0;
-    std::string reason = {};
+    bool asNobody = false;
 };
 
 // Each case runs in a directory of its own; the save must change exactly
-// the one file it names (or nothing) and leave no temporary file behind.
+// what the case says (the named file, the backup) or nothing, and leave no
+// temporary file behind.
 class SaveFile : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string pattern = ::testing::TempDir() + "tintlab-save-XXXXXX";
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
+        ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
         char cwd[PATH_MAX];
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         oldCwd_ = cwd;
@@ -115,29 +178,64 @@ protected:
     }
 
     void RunCases(const std::vector<SaveCase>& cases) {
-        int number = 0;
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
-            const std::string caseDir = dir_ + "/case" + std::to_string(++number);
+            if (c.asNobody && geteuid() != 0) {
+                std::printf("skipped, needs root to become nobody: %s\n", c.name);
+                continue;
+            }
+            const std::string caseDir = dir_ + "/case" + std::to_string(++number_);
             ASSERT_EQ(mkdir(caseDir.c_str(), 0755), 0);
             ASSERT_EQ(chdir(caseDir.c_str()), 0);
             if (c.setup) c.setup();
-            Tree expected = Snapshot(caseDir);
-            if (c.written) expected[c.written] = Node{'f', c.mode, kContent};
+            const Tree before = Snapshot(caseDir);
+            const uid_t saver = c.asNobody ? kNobody : geteuid();
+            const gid_t saverGroup = c.asNobody ? kNobody : getegid();
+            Tree expected = before;
+            for (const char* name : c.written) {
+                const auto old = before.find(name);
+                Node node = old != before.end() ? old->second : Node{'f', 0, {}, saver, saverGroup};
+                node.kind = 'f';
+                node.mode = c.mode;
+                node.content = kContent;
+                expected[name] = node;
+            }
+            if (c.backup == Backup::Kept) {
+                // The original's bits, owner and group where the saver may
+                // set them; without the group, no group bits.
+                const Node& old = before.at(c.written.at(0));
+                Node copy{'f', static_cast<mode_t>(old.mode & 0777), old.content, old.uid, old.gid};
+                if (saver != 0) {
+                    copy.uid = saver;
+                    copy.gid = saverGroup;
+                }
+                if (copy.gid != old.gid) copy.mode &= ~static_cast<mode_t>(070);
+                expected[std::string(c.written[0]) + ".bak"] = copy;
+            }
 
-            umask(c.umask);
             const std::string name = c.absolute ? caseDir + "/" + c.fileName : c.fileName;
-            char reason[128] = "untouched";
-            const bool saved = SaveStatementFile(name.c_str(), kStatement, reason, sizeof reason);
+            SaveReport report;
+            bool saved = false;
+            umask(c.umask);
+            if (c.asNobody) {
+                saved = SaveAsNobody(name, report);
+            } else {
+                saved = SaveStatementFile(name.c_str(), kStatement, report);
+            }
             umask(022);
 
-            EXPECT_EQ(saved, c.written != nullptr);
-            if (!c.written) {
-                EXPECT_EQ(std::string(reason), c.reason);
+            EXPECT_EQ(saved, !c.written.empty());
+            EXPECT_EQ(report.written, saved);
+            if (c.written.empty()) {
+                EXPECT_EQ(std::string(report.reason), c.reason);
+            }
+            EXPECT_EQ(report.backupKept, c.backup == Backup::Kept);
+            EXPECT_EQ(report.backupFailed, c.backup == Backup::Failed);
+            if (c.backupName) {
+                EXPECT_EQ(std::string(report.backup), (c.absolute ? caseDir + "/" : "") + c.backupName);
             }
             const Tree after = Snapshot(caseDir);
-            EXPECT_EQ(after, expected) << "found:\n" << Describe(after) << "expected:\n"
-                                       << Describe(expected);
+            EXPECT_EQ(after, expected) << "found:\n" << Describe(after) << "expected:\n" << Describe(expected);
             ASSERT_EQ(chdir(dir_.c_str()), 0);
         }
     }
@@ -145,28 +243,48 @@ protected:
     std::string dir_;
     std::string oldCwd_;
     mode_t oldUmask_ = 022;
+    int number_ = 0;
 };
-
-void MakeDir(const char* path) { ASSERT_EQ(mkdir(path, 0755), 0); }
-void MakeLink(const char* target, const char* link) { ASSERT_EQ(symlink(target, link), 0); }
 
 TEST_F(SaveFile, WritesTwoLinesAndKeepsModesAndLinks) {
     RunCases({
-        {"a new file gets 0666 under umask 022", nullptr, "BINKLEY.CFG", false, 022, "BINKLEY.CFG", 0644},
-        {"a new file gets 0666 under umask 077", nullptr, "BINKLEY.CFG", false, 077, "BINKLEY.CFG", 0600},
-        {"an existing file keeps mode 0600", [] { WriteFile("BINKLEY.CFG", kOldContent, 0600); },
-         "BINKLEY.CFG", false, 022, "BINKLEY.CFG", 0600},
-        {"an existing file keeps mode 0640 under umask 077",
-         [] { WriteFile("BINKLEY.CFG", kOldContent, 0640); }, "BINKLEY.CFG", false, 077, "BINKLEY.CFG", 0640},
-        {"a name in a subdirectory", [] { MakeDir("sub"); }, "sub/new.cfg", false, 022, "sub/new.cfg", 0644},
-        {"an absolute name", [] { WriteFile("abs.cfg", kOldContent, 0644); }, "abs.cfg", true, 022, "abs.cfg",
-         0644},
-        {"a link: its target is replaced, the link stays",
+        {"a new file gets 0666 under umask 022", nullptr, "BINKLEY.CFG", {"BINKLEY.CFG"}, 0644},
+        {.name = "a new file gets 0666 under umask 077",
+         .fileName = "BINKLEY.CFG",
+         .written = {"BINKLEY.CFG"},
+         .mode = 0600,
+         .umask = 077},
+        {"a file of an earlier save keeps mode 0600, no copy", [] { WriteFile("BINKLEY.CFG", kOwnContent, 0600); },
+         "BINKLEY.CFG", {"BINKLEY.CFG"}, 0600},
+        {.name = "a foreign file keeps mode 0640 under umask 077, its old content as .bak",
+         .setup = [] { WriteFile("BINKLEY.CFG", kOldContent, 0640); },
+         .fileName = "BINKLEY.CFG",
+         .written = {"BINKLEY.CFG"},
+         .mode = 0640,
+         .backup = Backup::Kept,
+         .backupName = "BINKLEY.CFG.bak",
+         .umask = 077},
+        {"an empty file: nothing to keep", [] { WriteFile("empty.cfg", "", 0644); }, "empty.cfg", {"empty.cfg"}},
+        {"another owner's file as root: owner, group, mode kept",
+         [] {
+             WriteFile("theirs.cfg", kOldContent, 0620);
+             GiveToNobody("theirs.cfg");
+         },
+         "theirs.cfg", {"theirs.cfg"}, 0620, {}, Backup::Kept, "theirs.cfg.bak"},
+        {"a name in a subdirectory", [] { MakeDir("sub"); }, "sub/new.cfg", {"sub/new.cfg"}},
+        {.name = "an absolute name",
+         .setup = [] { WriteFile("abs.cfg", kOldContent, 0644); },
+         .fileName = "abs.cfg",
+         .written = {"abs.cfg"},
+         .backup = Backup::Kept,
+         .backupName = "abs.cfg.bak",
+         .absolute = true},
+        {"a link: its target is replaced and kept beside it, the link stays",
          [] {
              WriteFile("target.cfg", kOldContent, 0640);
              MakeLink("target.cfg", "link.cfg");
          },
-         "link.cfg", false, 022, "target.cfg", 0640},
+         "link.cfg", {"target.cfg"}, 0640, {}, Backup::Kept, "target.cfg.bak"},
         {"a chain of links, relative to each link's directory",
          [] {
              MakeDir("sub");
@@ -174,77 +292,506 @@ TEST_F(SaveFile, WritesTwoLinesAndKeepsModesAndLinks) {
              MakeLink("real.cfg", "sub/link.cfg");
              MakeLink("sub/link.cfg", "top.cfg");
          },
-         "top.cfg", false, 022, "sub/real.cfg", 0600},
+         "top.cfg", {"sub/real.cfg"}, 0600, {}, Backup::Kept, "sub/real.cfg.bak"},
+        {"a link to a directory on the way",
+         [] {
+             MakeDir("real");
+             MakeLink("real", "via");
+         },
+         "via/x.cfg", {"real/x.cfg"}},
         {"a dangling link: its target is created", [] { MakeLink("made.cfg", "link.cfg"); }, "link.cfg",
-         false, 022, "made.cfg", 0644},
+         {"made.cfg"}},
+        {"an older .bak is replaced",
+         [] {
+             WriteFile("x.cfg", kOldContent, 0644);
+             WriteFile("x.cfg.bak", "an older copy\n", 0600);
+         },
+         "x.cfg", {"x.cfg"}, 0644, {}, Backup::Kept, "x.cfg.bak"},
+        {"a link planted as the .bak is replaced itself, its target untouched",
+         [] {
+             WriteFile("x.cfg", kOldContent, 0644);
+             WriteFile("victim", "not to be overwritten\n", 0644);
+             MakeLink("victim", "x.cfg.bak");
+         },
+         "x.cfg", {"x.cfg"}, 0644, {}, Backup::Kept, "x.cfg.bak"},
     });
 }
 
-TEST_F(SaveFile, RefusesWhatIsNoRegularFile) {
+TEST_F(SaveFile, WritesInPlaceWhereARenameWouldChangeTheFile) {
     RunCases({
-        {"an empty name", nullptr, "", false, 022, nullptr, 0, "No file name given"},
-        {"a directory", [] { MakeDir("sub"); }, "sub", false, 022, nullptr, 0, std::strerror(EISDIR)},
+        {"a hard-linked file stays one file: both names see the new content",
+         [] {
+             WriteFile("a.cfg", kOwnContent, 0640);
+             ASSERT_EQ(link("a.cfg", "b.cfg"), 0);
+         },
+         "a.cfg", {"a.cfg", "b.cfg"}, 0640},
+        {"a hard-linked foreign file, its old content kept first",
+         [] {
+             WriteFile("a.cfg", kOldContent, 0600);
+             ASSERT_EQ(link("a.cfg", "b.cfg"), 0);
+         },
+         "b.cfg", {"b.cfg", "a.cfg"}, 0600, {}, Backup::Kept, "b.cfg.bak"},
+        {.name = "a mode-666 file in a directory nobody may not write",
+         .setup =
+             [] {
+                 MakeDir("ro");
+                 WriteFile("ro/f.cfg", kOwnContent, 0666);
+                 ASSERT_EQ(chmod("ro", 0555), 0);
+             },
+         .fileName = "ro/f.cfg",
+         .written = {"ro/f.cfg"},
+         .mode = 0666,
+         .asNobody = true},
+        {.name = "root's mode-666 foreign file in nobody's directory: nobody's copy without group bits",
+         .setup =
+             [] {
+                 MakeDir("mine");
+                 GiveToNobody("mine");
+                 WriteFile("mine/root.cfg", kOldContent, 0666);
+             },
+         .fileName = "mine/root.cfg",
+         .written = {"mine/root.cfg"},
+         .mode = 0666,
+         .backup = Backup::Kept,
+         .backupName = "mine/root.cfg.bak",
+         .asNobody = true},
+        {.name = "root's file of group nobody in nobody's directory: the owner would change",
+         .setup =
+             [] {
+                 MakeDir("mine");
+                 GiveToNobody("mine");
+                 WriteFile("mine/root.cfg", kOwnContent, 0664);
+                 ASSERT_EQ(chown("mine/root.cfg", 0, kNobody), 0);
+             },
+         .fileName = "mine/root.cfg",
+         .written = {"mine/root.cfg"},
+         .mode = 0664,
+         .asNobody = true},
+    });
+}
+
+TEST_F(SaveFile, RefusesWhatIsNoFileToWrite) {
+    const auto inSticky = [] {
+        MakeDir("shared", 01777);
+        WriteFile("shared/a.cfg", kOwnContent, 0644);
+        ASSERT_EQ(link("shared/a.cfg", "shared/b.cfg"), 0);
+    };
+    const auto socketFile = [] {
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, "sock");
+        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        close(fd);
+    };
+    RunCases({
+        {"an empty name", nullptr, "", {}, 0, "No file name given"},
+        {"a directory", [] { MakeDir("sub"); }, "sub", {}, 0, std::strerror(EISDIR)},
         {"a link to a directory",
          [] {
              MakeDir("sub");
              MakeLink("sub", "dirlink");
          },
-         "dirlink", false, 022, nullptr, 0, std::strerror(EISDIR)},
-        {"a name ending in a slash", nullptr, "missing/", false, 022, nullptr, 0, std::strerror(EISDIR)},
-        {"a FIFO", [] { ASSERT_EQ(mkfifo("pipe", 0644), 0); }, "pipe", false, 022, nullptr, 0,
-         "Not a regular file"},
-        {"a device", nullptr, "/dev/null", false, 022, nullptr, 0, "Not a regular file"},
-        {"a missing directory", nullptr, "nodir/x.cfg", false, 022, nullptr, 0, std::strerror(ENOENT)},
+         "dirlink", {}, 0, std::strerror(EISDIR)},
+        {"a name ending in a slash", nullptr, "missing/", {}, 0, std::strerror(EISDIR)},
+        {"a file's name ending in a slash", [] { WriteFile("f.cfg", kOldContent, 0644); }, "f.cfg/", {}, 0,
+         std::strerror(ENOTDIR)},
+        {"a file on the way", [] { WriteFile("f.cfg", kOldContent, 0644); }, "f.cfg/x", {}, 0,
+         std::strerror(ENOTDIR)},
+        {"the root directory", nullptr, "/", {}, 0, std::strerror(EISDIR)},
+        {"a FIFO without a reader, at once", [] { ASSERT_EQ(mkfifo("pipe", 0644), 0); }, "pipe", {}, 0,
+         "No process has the FIFO open for reading"},
+        {"a socket", socketFile, "sock", {}, 0, "A socket, not a file"},
+        {"a missing directory", nullptr, "nodir/x.cfg", {}, 0, std::strerror(ENOENT)},
         {"a loop of links",
          [] {
              MakeLink("a", "b");
              MakeLink("b", "a");
          },
-         "a", false, 022, nullptr, 0, std::strerror(ELOOP)},
+         "a", {}, 0, std::strerror(ELOOP)},
+        {"a hard-linked file in a world-writable sticky directory", inSticky, "shared/a.cfg", {}, 0,
+         "It has more than one link, in a world-writable sticky directory"},
+    });
+}
+
+TEST_F(SaveFile, RefusesABlockDevice) {
+    // A node of a loop device that is not set up: even a write that got
+    // through would go nowhere.
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    if (mknod("disk", S_IFBLK | 0600, makedev(7, 250)) != 0) GTEST_SKIP() << "cannot make a device node here";
+    const Tree before = Snapshot(dir_);
+    SaveReport report;
+    EXPECT_FALSE(SaveStatementFile("disk", kStatement, report));
+    EXPECT_STREQ(report.reason, "A block device, not a file");
+    EXPECT_EQ(Snapshot(dir_), before);
+}
+
+TEST_F(SaveFile, FollowsLinksNoMoreFreelyThanTheSystemWould) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give links to another user";
+    // As root, in directories of mode 1777: a link there is followed only
+    // when root or the directory's owner owns it.
+    const auto planted = [](const char* target) {
+        return [target] {
+            MakeDir("shared", 01777);
+            WriteFile("victim.cfg", kOldContent, 0600);
+            MakeLink(target, "shared/binkley.cfg");
+            GiveToNobody("shared/binkley.cfg");
+        };
+    };
+    const char* const refused =
+        "Link \"shared/binkley.cfg\" not followed: another user's, in a world-writable sticky directory";
+    RunCases({
+        {"nobody's link to a file", planted("../victim.cfg"), "shared/binkley.cfg", {}, 0, refused},
+        {"nobody's dangling link", planted("../new.cfg"), "shared/binkley.cfg", {}, 0, refused},
+        {"nobody's link to a directory on the way",
+         [] {
+             MakeDir("shared", 01777);
+             MakeDir("real");
+             MakeLink("../real", "shared/d");
+             GiveToNobody("shared/d");
+         },
+         "shared/d/binkley.cfg", {}, 0,
+         "Link \"shared/d\" not followed: another user's, in a world-writable sticky directory"},
+        {"nobody's link reached through root's",
+         [] {
+             MakeDir("shared", 01777);
+             WriteFile("victim.cfg", kOldContent, 0600);
+             MakeLink("../victim.cfg", "shared/planted");
+             GiveToNobody("shared/planted");
+             MakeLink("shared/planted", "mine.cfg");
+         },
+         "mine.cfg", {}, 0,
+         "Link \"shared/planted\" not followed: another user's, in a world-writable sticky directory"},
+        {"root's own link", [] {
+             MakeDir("shared", 01777);
+             WriteFile("victim.cfg", kOwnContent, 0600);
+             MakeLink("../victim.cfg", "shared/binkley.cfg");
+         },
+         "shared/binkley.cfg", {"victim.cfg"}, 0600},
+        {"nobody's link in nobody's sticky directory",
+         [] {
+             MakeDir("shared", 01777);
+             GiveToNobody("shared");
+             WriteFile("victim.cfg", kOwnContent, 0600);
+             MakeLink("../victim.cfg", "shared/binkley.cfg");
+             GiveToNobody("shared/binkley.cfg");
+         },
+         "shared/binkley.cfg", {"victim.cfg"}, 0600},
+        {"nobody's link, sticky but not world-writable", [] {
+             MakeDir("shared", 01755);
+             WriteFile("victim.cfg", kOwnContent, 0600);
+             MakeLink("../victim.cfg", "shared/binkley.cfg");
+             GiveToNobody("shared/binkley.cfg");
+         },
+         "shared/binkley.cfg", {"victim.cfg"}, 0600},
+        {"nobody's link, world-writable but not sticky", [] {
+             MakeDir("shared", 0777);
+             WriteFile("victim.cfg", kOwnContent, 0600);
+             MakeLink("../victim.cfg", "shared/binkley.cfg");
+             GiveToNobody("shared/binkley.cfg");
+         },
+         "shared/binkley.cfg", {"victim.cfg"}, 0600},
     });
 }
 
 TEST_F(SaveFile, WithoutWritePermissionNothingChanges) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    const auto readOnly = [](const std::string& content) {
+        return [content] {
+            MakeDir("ro");
+            WriteFile("ro/old.cfg", content, 0644);
+            GiveToNobody("ro/old.cfg");
+            ASSERT_EQ(chmod("ro", 0555), 0);
+        };
+    };
     RunCases({
-        {"a read-only directory, new file",
+        {.name = "a read-only directory, new file",
+         .setup = [] { MakeDir("ro", 0555); },
+         .fileName = "ro/new.cfg",
+         .reason = std::strerror(EACCES),
+         .asNobody = true},
+        {.name = "a read-only directory, nobody's foreign file: no room for the copy",
+         .setup = readOnly(kOldContent),
+         .fileName = "ro/old.cfg",
+         .reason = std::strerror(EACCES),
+         .backup = Backup::Failed,
+         .backupName = "ro/old.cfg.bak",
+         .asNobody = true},
+        {.name = "a write-protected file",
+         .setup =
+             [] {
+                 WriteFile("BINKLEY.CFG", kOldContent, 0444);
+                 GiveToNobody("BINKLEY.CFG");
+                 GiveToNobody(".");
+             },
+         .fileName = "BINKLEY.CFG",
+         .reason = std::strerror(EACCES),
+         .asNobody = true},
+        {.name = "a foreign file that may be written but not read",
+         .setup =
+             [] {
+                 GiveToNobody(".");
+                 WriteFile("wo.cfg", kOldContent, 0622);
+             },
+         .fileName = "wo.cfg",
+         .reason = std::strerror(EACCES),
+         .backup = Backup::Failed,
+         .backupName = "wo.cfg.bak",
+         .asNobody = true},
+        {"a directory as the .bak: the copy fails, nothing written",
          [] {
-             MakeDir("ro");
-             ASSERT_EQ(chmod("ro", 0555), 0);
+             WriteFile("x.cfg", kOldContent, 0644);
+             MakeDir("x.cfg.bak");
          },
-         "ro/new.cfg", false, 022, nullptr, 0, std::strerror(EACCES)},
-        {"a read-only directory, existing file",
-         [] {
-             MakeDir("ro");
-             WriteFile("ro/old.cfg", kOldContent, 0644);
-             ASSERT_EQ(chmod("ro", 0555), 0);
-         },
-         "ro/old.cfg", false, 022, nullptr, 0, std::strerror(EACCES)},
-        {"a write-protected file", [] { WriteFile("BINKLEY.CFG", kOldContent, 0444); }, "BINKLEY.CFG", false,
-         022, nullptr, 0, std::strerror(EACCES)},
+         "x.cfg", {}, 0, std::strerror(EISDIR), Backup::Failed, "x.cfg.bak"},
     });
+}
+
+TEST_F(SaveFile, WritesCharacterDevicesAsTheyAre) {
+    // No temporary file, no copy and no length to set; a device that cannot
+    // be synced is no failure, one that cannot take the bytes is.
+    struct Case {
+        const char* name;
+        bool written;
+        std::string reason;
+    };
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    MakeLink("/dev/null", "null");
+    const Tree before = Snapshot(dir_);
+    const Case cases[] = {
+        {"/dev/null", true, ""},
+        {"/dev/zero", true, ""},
+        {"null", true, ""},  // a link to /dev/null
+        {"/dev/full", false, std::strerror(ENOSPC)},
+    };
+    for (const auto& c : cases) {
+        SaveReport report;
+        EXPECT_EQ(SaveStatementFile(c.name, kStatement, report), c.written) << c.name << ": " << report.reason;
+        EXPECT_EQ(report.written, c.written) << c.name;
+        if (!c.written) {
+            EXPECT_EQ(std::string(report.reason), c.reason) << c.name;
+        }
+        EXPECT_FALSE(report.backupKept || report.backupFailed) << c.name;
+        EXPECT_EQ(Snapshot(dir_), before) << c.name;
+    }
+}
+
+TEST_F(SaveFile, AFifoWithAReaderGetsTheContent) {
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    ASSERT_EQ(mkfifo("pipe", 0644), 0);
+    const int reader = open("pipe", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    SaveReport report;
+    EXPECT_TRUE(SaveStatementFile("pipe", kStatement, report)) << report.reason;
+    char bytes[256] = {};
+    const ssize_t got = read(reader, bytes, sizeof bytes);
+    close(reader);
+    EXPECT_EQ(std::string(bytes, got > 0 ? static_cast<std::size_t>(got) : 0), kContent);
+}
+
+// An access list as the system stores it: owner rw, nobody rw, group r,
+// mask rw, others r.
+std::string AccessList() {
+    std::string bytes;
+    const auto add32 = [&bytes](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    const auto entry = [&bytes, &add32](std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
+        bytes += static_cast<char>(tag & 0xFF);
+        bytes += static_cast<char>(tag >> 8);
+        bytes += static_cast<char>(perm & 0xFF);
+        bytes += static_cast<char>(perm >> 8);
+        add32(id);
+    };
+    add32(2);
+    entry(0x01, 6, 0xFFFFFFFF);
+    entry(0x02, 6, kNobody);
+    entry(0x04, 4, 0xFFFFFFFF);
+    entry(0x10, 6, 0xFFFFFFFF);
+    entry(0x20, 4, 0xFFFFFFFF);
+    return bytes;
+}
+
+TEST_F(SaveFile, ExtendedAttributesStayWithTheFile) {
+    // Lost through a rename, an access list would lock out the users it names.
+    struct Case {
+        const char* attribute;
+        std::string value;
+    };
+    const Case cases[] = {
+        {"user.tintlab", "blue"},
+        {"system.posix_acl_access", AccessList()},
+    };
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attribute);
+        WriteFile("tagged.cfg", kOldContent, 0644);
+        if (setxattr("tagged.cfg", c.attribute, c.value.data(), c.value.size(), 0) != 0) {
+            std::printf("skipped, not supported here: %s\n", c.attribute);
+            continue;
+        }
+        struct stat before {};
+        ASSERT_EQ(stat("tagged.cfg", &before), 0);
+        SaveReport report;
+        ASSERT_TRUE(SaveStatementFile("tagged.cfg", kStatement, report)) << report.reason;
+        char value[256] = {};
+        const ssize_t size = getxattr("tagged.cfg", c.attribute, value, sizeof value);
+        EXPECT_EQ(std::string(value, size > 0 ? static_cast<std::size_t>(size) : 0), c.value);
+        char kept[256] = {};
+        const ssize_t keptSize = getxattr("tagged.cfg.bak", c.attribute, kept, sizeof kept);
+        EXPECT_EQ(std::string(kept, keptSize > 0 ? static_cast<std::size_t>(keptSize) : 0), c.value) << "the copy";
+        struct stat after {};
+        ASSERT_EQ(stat("tagged.cfg", &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(ReadFile("tagged.cfg"), kContent);
+        EXPECT_EQ(Snapshot(dir_).size(), 2u) << Describe(Snapshot(dir_));  // and the .bak
+        fs::remove("tagged.cfg");
+        fs::remove("tagged.cfg.bak");
+    }
 }
 
 TEST_F(SaveFile, FailedWriteLeavesTheOldFile) {
     // A file-size limit makes the writes fail part-way, as a full disk would.
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
-    WriteFile("BINKLEY.CFG", kOldContent, 0640);
-    const Tree before = Snapshot(dir_);
+    struct Case {
+        const char* name;
+        std::string content;
+        bool linked;  // a second link: written in place
+        rlim_t limit;
+        bool backupFailed;
+    };
+    const Case cases[] = {
+        {"through a temporary file", kOldContent, false, 20, false},
+        {"in place: found out before the first byte", kOwnContent, true, 60, false},
+        {"in place: the copy of the old content fails, nothing written", kOldContent, true, 100, true},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string caseDir = dir_ + "/limit" + std::to_string(++number);
+        ASSERT_EQ(mkdir(caseDir.c_str(), 0755), 0);
+        ASSERT_EQ(chdir(caseDir.c_str()), 0);
+        WriteFile("BINKLEY.CFG", c.content, 0640);
+        if (c.linked) {
+            ASSERT_EQ(link("BINKLEY.CFG", "other"), 0);
+        }
+        const Tree before = Snapshot(caseDir);
 
-    rlimit limit{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
-    const rlimit saved = limit;
-    limit.rlim_cur = 20;
-    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    char reason[128] = "";
-    const bool ok = SaveStatementFile("BINKLEY.CFG", kStatement, reason, sizeof reason);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, oldHandler);
+        rlimit limit{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+        const rlimit saved = limit;
+        limit.rlim_cur = c.limit;
+        const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        SaveReport report;
+        const bool ok = SaveStatementFile("BINKLEY.CFG", kStatement, report);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, oldHandler);
 
-    EXPECT_FALSE(ok);
-    EXPECT_STREQ(reason, std::strerror(EFBIG));
-    EXPECT_EQ(Snapshot(dir_), before);
+        EXPECT_FALSE(ok);
+        EXPECT_STREQ(report.reason, std::strerror(EFBIG));
+        EXPECT_EQ(report.backupFailed, c.backupFailed);
+        const Tree after = Snapshot(caseDir);
+        EXPECT_EQ(after, before) << Describe(after);
+    }
+}
+
+struct OwnFileCase {
+    const char* bytes;
+    bool own;
+};
+
+TEST(IsTintLabFile, OnlyExactlyWhatASaveWrites) {
+    const std::string comment = "; Colour configuration created by TintLab 1.03\r\n";
+    const OwnFileCase cases[] = {
+        {"Colors 112 9 10 11 14 12 48 7\r\n", true},
+        {"Colors 112 9 10 11 14 12 48 7 90 100\r\n", true},
+        {"Colors 112 9 10 11 14 12 48 7 90 100 110 120\r\n", true},
+        {"Colors 4294967295 0 0 0 0 0 0 0\r\n", true},
+        {"Colors 4294967296 0 0 0 0 0 0 0\r\n", false},
+        {"Colors 04 0 0 0 0 0 0 0\r\n", false},
+        {"Colors 12345678901 0 0 0 0 0 0 0\r\n", false},
+        {"Colors 112 9 10 11 14 12 48\r\n", false},
+        {"Colors 112 9 10 11 14 12 48 7 90\r\n", false},
+        {"Colors 112 9 10 11 14 12 48 7 90 100 110 120 130\r\n", false},
+        {"Colors 112 9 10 11 14 12 48 7\n", false},
+        {"Colors 112 9 10 11 14 12 48 7", false},
+        {"Colors 112 9 10 11 14 12 48 7 \r\n", false},
+        {"Colors  112 9 10 11 14 12 48 7\r\n", false},
+        {"colors 112 9 10 11 14 12 48 7\r\n", false},
+        {"Colors 112 9 10 11 14 12 48 7\r\nPort 2\r\n", false},
+        {"Colors 112 9 10 11 14 12 48 7\r\n\r\n", false},
+        {"Colors -1 9 10 11 14 12 48 7\r\n", false},
+    };
+    for (const auto& c : cases) {
+        const std::string file = comment + c.bytes;
+        EXPECT_EQ(IsTintLabFile(file.data(), file.size()), c.own) << c.bytes;
+    }
+    const std::string others[] = {
+        "",
+        "Colors 112 9 10 11 14 12 48 7\r\n",
+        "; Colour configuration created by TintLab 1.02\r\nColors 1 2 3 4 5 6 7 8\r\n",
+        comment,
+    };
+    for (const std::string& file : others) {
+        EXPECT_FALSE(IsTintLabFile(file.data(), file.size())) << file;
+    }
+}
+
+TEST(MayFollowLink, TheSystemsRuleForSharedStickyDirectories) {
+    struct Case {
+        mode_t directoryMode;
+        uid_t directoryOwner, linkOwner, user;
+        bool follows;
+    };
+    const Case cases[] = {
+        {01777, 0, 65534, 0, false},   // /tmp, another user's link, as root
+        {01777, 0, 1000, 1001, false},  // another user's, as a user
+        {01777, 0, 0, 1000, true},      // the directory owner's
+        {01777, 1000, 1000, 0, true},   // the directory owner's, not root's directory
+        {01777, 0, 1000, 1000, true},   // the user's own
+        {01775, 0, 65534, 0, true},     // sticky, not world-writable
+        {01770, 0, 65534, 0, true},
+        {00777, 0, 65534, 0, true},     // world-writable, not sticky
+        {01777 | S_IFDIR, 0, 65534, 0, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MayFollowLink(c.directoryMode, c.directoryOwner, c.linkOwner, c.user), c.follows)
+            << std::oct << c.directoryMode << std::dec << " dir " << c.directoryOwner << " link " << c.linkOwner
+            << " user " << c.user;
+    }
+}
+
+TEST(PlanSave, TheWayFollowsTheKindOfFile) {
+    struct Case {
+        const char* name;
+        bool exists;
+        mode_t mode;
+        nlink_t links;
+        mode_t directoryMode;
+        SaveWay way;
+    };
+    const Case cases[] = {
+        {"missing", false, 0, 0, 0755, SaveWay::Create},
+        {"missing, in /tmp", false, 0, 0, 01777, SaveWay::Create},
+        {"regular, one link", true, S_IFREG | 0644, 1, 0755, SaveWay::Replace},
+        {"regular, one link, in /tmp", true, S_IFREG | 0644, 1, 01777, SaveWay::Replace},
+        {"regular, two links", true, S_IFREG | 0644, 2, 0755, SaveWay::InPlace},
+        {"regular, two links, in a sticky directory only others may not write", true, S_IFREG | 0644, 2, 01775,
+         SaveWay::InPlace},
+        {"regular, two links, in /tmp", true, S_IFREG | 0644, 2, 01777, SaveWay::Refuse},
+        {"character device", true, S_IFCHR | 0666, 1, 0755, SaveWay::Device},
+        {"FIFO", true, S_IFIFO | 0644, 1, 0755, SaveWay::Fifo},
+        {"directory", true, S_IFDIR | 0755, 2, 0755, SaveWay::Refuse},
+        {"block device", true, S_IFBLK | 0660, 1, 0755, SaveWay::Refuse},
+        {"socket", true, S_IFSOCK | 0755, 1, 0755, SaveWay::Refuse},
+    };
+    for (const auto& c : cases) {
+        const SavePlan plan = PlanSave(c.exists, c.mode, c.links, c.directoryMode);
+        EXPECT_EQ(plan.way, c.way) << c.name;
+        if (plan.way == SaveWay::Refuse) {
+            EXPECT_TRUE(plan.error != 0 || plan.refusal != nullptr) << c.name << ": no reason";
+        }
+    }
 }
 
 volatile sig_atomic_t hangups = 0;
@@ -254,6 +801,12 @@ bool Blocked(int signal) {
     sigset_t mask;
     sigprocmask(SIG_BLOCK, nullptr, &mask);
     return sigismember(&mask, signal) == 1;
+}
+
+bool Ignored(int signal) {
+    struct sigaction action {};
+    sigaction(signal, nullptr, &action);
+    return action.sa_handler == SIG_IGN;
 }
 
 TEST(DeferSignals, HoldsTerminationSignalsUntilTheScopeEnds) {
@@ -267,17 +820,41 @@ TEST(DeferSignals, HoldsTerminationSignalsUntilTheScopeEnds) {
     sigaddset(&term, SIGTERM);
     sigprocmask(SIG_BLOCK, &term, nullptr);  // blocked before: stays blocked after
     hangups = 0;
+    const auto oldPipe = signal(SIGPIPE, SIG_DFL);
     {
         DeferSignals deferred;
         for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) EXPECT_TRUE(Blocked(s)) << s;
+        EXPECT_TRUE(Ignored(SIGXFSZ));
+        EXPECT_TRUE(Ignored(SIGPIPE));
         raise(SIGHUP);
         EXPECT_EQ(hangups, 0);
     }
     EXPECT_EQ(hangups, 1);
     EXPECT_TRUE(Blocked(SIGTERM));
     for (int s : {SIGINT, SIGHUP, SIGQUIT, SIGTSTP}) EXPECT_FALSE(Blocked(s)) << s;
+    EXPECT_FALSE(Ignored(SIGPIPE));
+    signal(SIGPIPE, oldPipe);
     sigprocmask(SIG_UNBLOCK, &term, nullptr);
     sigaction(SIGHUP, &old, nullptr);
+}
+
+TEST(DeferSignals, AWriteThatMayWaitHoldsOnlyTheWriteSignals) {
+    const auto oldPipe = signal(SIGPIPE, SIG_DFL);
+    {
+        DeferSignals deferred(DeferSignals::Hold::WriteSignalsOnly);
+        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) EXPECT_FALSE(Blocked(s)) << s;
+        EXPECT_TRUE(Ignored(SIGXFSZ));
+        EXPECT_TRUE(Ignored(SIGPIPE));
+        // A reader gone is a failed write, not the end of the program.
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        close(fds[0]);
+        EXPECT_EQ(write(fds[1], "x", 1), -1);
+        EXPECT_EQ(errno, EPIPE);
+        close(fds[1]);
+    }
+    EXPECT_FALSE(Ignored(SIGPIPE));
+    signal(SIGPIPE, oldPipe);
 }
 
 }  // namespace

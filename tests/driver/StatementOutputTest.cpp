@@ -74,6 +74,17 @@ std::string Row(const MemoryConsole& console, int row) {
     return text;
 }
 
+// The line that starts on a row, with the rows it wrapped into; row is
+// left on the row after it.
+std::string Line(const MemoryConsole& console, int& row) {
+    std::string text;
+    for (;;) {
+        const std::string part = Row(console, row++);
+        text += part;
+        if (part.size() < 80 || row > 25) return text;
+    }
+}
+
 bool Logged(const MemoryConsole& console, const std::string& entry) {
     const auto& log = console.Log();
     return std::find(log.begin(), log.end(), entry) != log.end();
@@ -173,21 +184,64 @@ TEST_F(StatementOutput, YesWritesTheCommentAndTheStatement) {
         EXPECT_EQ(Row(console, 5), kWarning);
         EXPECT_EQ(Row(console, 6), "");
         EXPECT_EQ(Row(console, 7), std::string(kPrompt) + "BINKLEY.CFG");
-        EXPECT_EQ(Row(console, 8), "");
+        EXPECT_EQ(Row(console, 8), "Wrote \"BINKLEY.CFG\".");
+        EXPECT_EQ(Row(console, 9), "");
         EXPECT_EQ(Entries(dir_), std::vector<std::string>{"BINKLEY.CFG"});
         EXPECT_EQ(ReadFile("BINKLEY.CFG"), std::string(kComment) + "\r\n" + c.statement + "\r\n");
         fs::remove("BINKLEY.CFG");
     }
 }
 
-TEST_F(StatementOutput, ExistingLongerFileIsReplacedWhole) {
+struct OverCase {
+    const char* name;
+    const char* typed;
+    const char* file;  // where the typed name leads
+    std::string old;
+    std::vector<std::string> lines;  // below the prompt
+    std::vector<std::string> entries;
+};
+
+TEST_F(StatementOutput, AForeignFileIsKeptAsBakAndThenReplacedWhole) {
+    const std::string own = std::string(kComment) + "\r\nColors 1 2 3 4 5 6 7 8\r\n";
+    const OverCase cases[] = {
+        {"a longer foreign file", "old.cfg", "old.cfg", std::string(300, 'z') + "\n",
+         {"Kept the old content as \"old.cfg.bak\".", "Wrote \"old.cfg\"."}, {"old.cfg", "old.cfg.bak"}},
+        {"a file of an earlier save: no copy", "old.cfg", "old.cfg", own, {"Wrote \"old.cfg\"."}, {"old.cfg"}},
+        {"through a link to a name with control characters", "ok.cfg", "evil\x1b[2J.cfg", "Port 2\r\n",
+         {"Kept the old content as \"evil\\x1B[2J.cfg.bak\".", "Wrote \"ok.cfg\"."},
+         {"evil\x1b[2J.cfg", "evil\x1b[2J.cfg.bak", "ok.cfg"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryConsole console(kPlatform);
+        UseConsole(console);
+        std::ofstream(c.file, std::ios::binary) << c.old;
+        if (std::string(c.typed) != c.file) {
+            ASSERT_EQ(symlink(c.file, c.typed), 0);
+        }
+        console.Type(std::string("Y") + c.typed + "\r");
+        EXPECT_EQ(ShowStatement(kBuiltInColours, 7), 0);
+        EXPECT_EQ(ReadFile(c.file), std::string(kComment) + "\r\nColors 112 9 10 11 14 12 48 7\r\n");
+        if (c.entries.size() > 1 && c.lines.size() > 1) {
+            EXPECT_EQ(ReadFile(std::string(c.file) + ".bak"), c.old);
+        }
+        EXPECT_EQ(Entries(dir_), c.entries);
+        EXPECT_EQ(Row(console, 7), std::string(kPrompt) + c.typed);
+        for (std::size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(Row(console, 8 + static_cast<int>(i)), c.lines[i]);
+        EXPECT_EQ(Row(console, 8 + static_cast<int>(c.lines.size())), "");
+        for (const auto& entry : Entries(dir_)) fs::remove(entry);
+    }
+}
+
+TEST_F(StatementOutput, AnEmptyNameGivesUp) {
     MemoryConsole console(kPlatform);
     UseConsole(console);
-    std::ofstream("old.cfg", std::ios::binary) << std::string(300, 'z') << "\n";
-    console.Type("Yold.cfg\r");
+    console.Type("Y\r");
     EXPECT_EQ(ShowStatement(kBuiltInColours, 7), 0);
-    EXPECT_EQ(ReadFile("old.cfg"), std::string(kComment) + "\r\nColors 112 9 10 11 14 12 48 7\r\n");
-    EXPECT_EQ(Entries(dir_), std::vector<std::string>{"old.cfg"});
+    EXPECT_EQ(Row(console, 7), "Please enter a file name:");
+    EXPECT_EQ(Row(console, 8), "Nothing written: no file name given.");
+    EXPECT_EQ(Row(console, 9), "");
+    EXPECT_TRUE(Entries(dir_).empty());
 }
 
 TEST_F(StatementOutput, NameOf57CharactersIsTakenWholeAndA58thIsNot) {
@@ -202,6 +256,28 @@ TEST_F(StatementOutput, NameOf57CharactersIsTakenWholeAndA58thIsNot) {
     // 26 + 57 characters: the echo goes on into row 8, without the 58th.
     EXPECT_EQ(Row(console, 7), kPrompt + name.substr(0, 54));
     EXPECT_EQ(Row(console, 8), name.substr(54));
+    EXPECT_EQ(Row(console, 9), "Wrote \"" + name + "\".");
+}
+
+// The pointer is no key: presses and wheel steps that reach the question or
+// the prompt (a report sent just as the editor ended) are passed over.
+TEST_F(StatementOutput, PointerEventsAtTheQuestionAndThePromptAreNoKeys) {
+    MemoryConsole console(kPlatform);
+    UseConsole(console);
+    console.Click(1, 4);
+    console.Wheel(InputKind::WheelDown);
+    console.Type("y");
+    console.Click(30, 7);
+    console.Type("ab");
+    console.Wheel(InputKind::WheelUp);
+    console.Click(1, 25);
+    console.Type("\r");
+    EXPECT_EQ(ShowStatement(kBuiltInColours, 7), 0);
+    EXPECT_EQ(console.KeysLeft(), 0u);
+    EXPECT_FALSE(console.Starved());
+    EXPECT_EQ(Row(console, 4), std::string(kQuestion) + "y");
+    EXPECT_EQ(Row(console, 7), std::string(kPrompt) + "ab");
+    EXPECT_EQ(Entries(dir_), std::vector<std::string>{"ab"});
 }
 
 struct FailCase {
@@ -212,10 +288,13 @@ struct FailCase {
 
 TEST_F(StatementOutput, FailedSaveIsReportedOnOneLine) {
     ASSERT_EQ(mkdir("sub", 0755), 0);
+    ASSERT_EQ(mkdir("sub/x.cfg.bak", 0755), 0);
+    std::ofstream("sub/x.cfg", std::ios::binary) << "Port 2\r\n";
     const FailCase cases[] = {
-        {"empty name", "", "Could not write \"\": No file name given"},
         {"a directory", "sub", "Could not write \"sub\": Is a directory"},
         {"a missing directory", "nodir/x.cfg", "Could not write \"nodir/x.cfg\": No such file or directory"},
+        {"no room for the old content", "sub/x.cfg",
+         "Could not keep the old content as \"sub/x.cfg.bak\": Is a directory. Nothing written."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,10 +303,12 @@ TEST_F(StatementOutput, FailedSaveIsReportedOnOneLine) {
         console.Type(std::string("Y") + c.typed + "\r");
         EXPECT_EQ(ShowStatement(kBuiltInColours, 7), 1);
         EXPECT_EQ(console.RowText(7).rfind(std::string(kPrompt) + c.typed, 0), 0u);
-        EXPECT_EQ(Row(console, 8), c.message);
-        EXPECT_EQ(Row(console, 9), "");
+        int row = 8;
+        EXPECT_EQ(Line(console, row), c.message);
+        EXPECT_EQ(Row(console, row), "");
         EXPECT_EQ(Entries(dir_), std::vector<std::string>{"sub"});
-        EXPECT_TRUE(Entries(dir_ + "/sub").empty());
+        EXPECT_EQ(Entries(dir_ + "/sub"), (std::vector<std::string>{"x.cfg", "x.cfg.bak"}));
+        EXPECT_EQ(ReadFile("sub/x.cfg"), "Port 2\r\n");
     }
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +46,7 @@ int PtySession::OnTermProp(int prop, void* value, void* user) {
     const auto* v = static_cast<VTermValue*>(value);
     if (prop == VTERM_PROP_ALTSCREEN) self->altScreen_ = v->boolean != 0;
     if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible_ = v->boolean != 0;
+    if (prop == VTERM_PROP_MOUSE) self->mouseMode_ = v->number;
     return 1;
 }
 
@@ -63,6 +65,10 @@ PtySession::PtySession(SessionOptions options) {
     callbacks.settermprop = [](VTermProp prop, VTermValue* val, void* user) {
         return OnTermProp(static_cast<int>(prop), val, user);
     };
+    callbacks.bell = [](void* user) {
+        ++static_cast<PtySession*>(user)->bells_;
+        return 1;
+    };
     vterm_screen_set_callbacks(screen_, &callbacks, this);
     vterm_screen_enable_altscreen(screen_, 1);
 
@@ -77,10 +83,16 @@ PtySession::PtySession(SessionOptions options) {
     }
 
     // The emulator speaks UTF-8 where the program's locale says so, as a
-    // user's terminal and locale agree.
+    // user's terminal and locale agree: the first of LC_ALL, LC_CTYPE and
+    // LANG that is set and not empty.
     bool utf8 = false;
-    for (const auto& e : env) {
-        if (e.rfind("LANG=", 0) == 0 || e.rfind("LC_ALL=", 0) == 0) utf8 = e.find("UTF-8") != std::string::npos;
+    for (const char* name : {"LC_ALL=", "LC_CTYPE=", "LANG="}) {
+        const auto found = std::find_if(env.begin(), env.end(), [&](const std::string& e) {
+            return e.rfind(name, 0) == 0 && e.size() > std::strlen(name);
+        });
+        if (found == env.end()) continue;
+        utf8 = found->find("UTF-8") != std::string::npos || found->find("utf8") != std::string::npos;
+        break;
     }
     vterm_set_utf8(vt_, utf8 ? 1 : 0);
     vterm_screen_reset(screen_, 1);
@@ -157,6 +169,17 @@ void PtySession::Press(EmulatorKey key) {
     char bytes[64];
     const std::size_t n = vterm_output_read(vt_, bytes, sizeof bytes);
     Send(std::string_view(bytes, n));
+}
+
+void PtySession::Click(int column, int row, int button) {
+    vterm_mouse_move(vt_, row - 1, column - 1, VTERM_MOD_NONE);
+    vterm_mouse_button(vt_, button, true, VTERM_MOD_NONE);
+    if (button < 4) vterm_mouse_button(vt_, button, false, VTERM_MOD_NONE);
+    char bytes[64];
+    const std::size_t n = vterm_output_read(vt_, bytes, sizeof bytes);
+    // libvterm reports in the X10 form even where no mouse mode is set; a
+    // terminal sends nothing then.
+    if (mouseMode_ != 0) Send(std::string_view(bytes, n));
 }
 
 void PtySession::Pump(int timeoutMs) {
@@ -293,6 +316,10 @@ void PtySession::CloseMaster() {
     close(slave_);
     slave_ = -1;
 }
+
+void PtySession::SuspendOutput(bool suspend) { tcflow(slave_, suspend ? TCOOFF : TCOON); }
+
+int PtySession::SharedStatusFlags() const { return fcntl(slave_, F_GETFL); }
 
 bool ModesEqual(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&

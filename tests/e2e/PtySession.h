@@ -57,6 +57,13 @@ public:
     void Send(std::string_view bytes);
     // A key as the emulator encodes it (in the cursor mode the program set).
     void Press(EmulatorKey key);
+    // The mouse as the emulator reports it, in the mode and form that the
+    // program set, and not at all where it set none: the pointer moved to a
+    // cell, then a button (1 the first, 4 and 5 the wheel up and down)
+    // pressed and, but for the wheel, released.
+    void Click(int column, int row, int button = 1);
+    // Whether the emulator reports mouse buttons (the program asked it to).
+    bool MouseReported() const { return mouseMode_ != 0; }
 
     // Reads the program's output until the predicate holds or the time runs out.
     bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
@@ -70,6 +77,8 @@ public:
     ShownCell Cell(int column, int row) const;
     bool AltScreen() const { return altScreen_; }
     bool CursorVisible() const { return cursorVisible_; }
+    // How often the program has rung the terminal's bell.
+    int Bells() const { return bells_; }
     void CursorPosition(int& column, int& row) const;
     const std::string& Output() const { return output_; }
     std::string Stderr();
@@ -88,6 +97,12 @@ public:
     const termios& ModesBefore() const { return before_; }
     // Closes the terminal's master side, as a dropped ssh link does.
     void CloseMaster();
+    // Suspends or resumes the terminal's output, as Ctrl-S and Ctrl-Q or
+    // Scroll Lock do (tcflow on the program's side).
+    void SuspendOutput(bool suspend);
+    // The status flags of the open terminal that the program shares with
+    // whoever started it (O_NONBLOCK and the like).
+    int SharedStatusFlags() const;
 
 private:
     void Pump(int timeoutMs);
@@ -105,6 +120,8 @@ private:
     VTermScreen* screen_ = nullptr;
     bool altScreen_ = false;
     bool cursorVisible_ = true;
+    int bells_ = 0;
+    int mouseMode_ = 0;
     termios before_{};
 };
 

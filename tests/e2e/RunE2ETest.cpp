@@ -119,7 +119,15 @@ TEST_P(RunE2E, SavedFileHoldsTheCommentAndTheStatement) {
 
         ExpectDialogue(s, RowOf(s, kHeading), c.statement, "Y", "binkley.cfg", c.label);
         EXPECT_EQ(FileBytes(dir / "binkley.cfg"), SavedFile(c.statement)) << c.label;
-        EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"binkley.cfg"}) << c.label;
+        if (c.fileExists) {
+            // Not a file of TintLab's: its old content is kept beside it.
+            EXPECT_EQ(FileBytes(dir / "binkley.cfg.bak"), std::string(kOldContent) + std::string(300, 'x') + "\r\n")
+                << c.label;
+            EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"binkley.cfg", "binkley.cfg.bak"}))
+                << c.label;
+        } else {
+            EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"binkley.cfg"}) << c.label;
+        }
         ExpectTerminalRestored(s, c.label);
     }
 }
@@ -235,12 +243,17 @@ TEST_P(RunE2E, FailedSaveKeepsTheOldFileAndSaysWhy) {
         const char* label;
         Fault fault;
         const char* name;
-        int error;
+        std::string message;
     };
     const Case cases[] = {
-        {"file-size limit", Fault::FileSizeLimit, "old.cfg", EFBIG},
-        {"read-only directory", Fault::ReadOnlyDirectory, "old.cfg", EACCES},
-        {"a directory's name", Fault::NameIsADirectory, "sub", EISDIR},
+        {"file-size limit", Fault::FileSizeLimit, "old.cfg",
+         std::string("Could not write \"old.cfg\": ") + std::strerror(EFBIG)},
+        // The file itself could be written, but its old content kept nowhere.
+        {"read-only directory", Fault::ReadOnlyDirectory, "old.cfg",
+         std::string("Could not keep the old content as \"old.cfg.bak\": ") + std::strerror(EACCES) +
+             ". Nothing written."},
+        {"a directory's name", Fault::NameIsADirectory, "sub",
+         std::string("Could not write \"sub\": ") + std::strerror(EISDIR)},
     };
     for (const Case& c : cases) {
         TempDirectory dir;
@@ -278,8 +291,7 @@ TEST_P(RunE2E, FailedSaveKeepsTheOldFileAndSaysWhy) {
 
         const int heading = RowOf(s, kHeading);
         ExpectDialogue(s, heading, kBuiltInStatement, "y", c.name, c.label);
-        EXPECT_EQ(s.RowText(heading + 7), "Could not write \"" + std::string(c.name) + "\": " + std::strerror(c.error))
-            << c.label;
+        EXPECT_EQ(s.RowText(heading + 7) + s.RowText(heading + 8), c.message) << c.label;
         EXPECT_EQ(FileBytes(dir / "old.cfg"), kOldContent) << c.label;
         EXPECT_EQ(DirectoryEntries(dir.Path()), entries) << c.label << ": no temporary file left";
         if (c.fault == Fault::NameIsADirectory) {
@@ -308,7 +320,8 @@ TEST_P(RunE2E, SavingKeepsALinkAndTheFilesMode) {
         EXPECT_EQ(readlink((dir / "link.cfg").c_str(), target, sizeof target - 1), 8);
         EXPECT_STREQ(target, "real.cfg");
         EXPECT_EQ(FileBytes(dir / "real.cfg"), SavedFile(statement));
-        EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"link.cfg", "real.cfg"}));
+        EXPECT_EQ(FileBytes(dir / "real.cfg.bak"), kOldContent) << "kept beside the file itself";
+        EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"link.cfg", "real.cfg", "real.cfg.bak"}));
     }
     {
         TempDirectory dir;
@@ -322,8 +335,10 @@ TEST_P(RunE2E, SavingKeepsALinkAndTheFilesMode) {
         struct stat st {};
         ASSERT_EQ(stat((dir / "private.cfg").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0600u);
+        ASSERT_EQ(stat((dir / "private.cfg.bak").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << "the copy of the old content as private as the file";
         EXPECT_EQ(FileBytes(dir / "private.cfg"), SavedFile(statement));
-        EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"private.cfg"});
+        EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"private.cfg", "private.cfg.bak"}));
     }
 }
 

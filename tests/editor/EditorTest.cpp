@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -63,6 +64,28 @@ std::string LastStatus(const MemoryConsole& console) {
         if (it->rfind(prefix, 0) == 0) return it->substr(10, it->size() - 11);
     }
     return {};
+}
+
+// A value as the status line shows it, for a value from 0 to 255.
+std::string Shown(Slot value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "#%03u=$%02X", static_cast<unsigned>(value), static_cast<unsigned>(value));
+    return text;
+}
+
+// What the loop did for the n-th event read (counting from 0): the log
+// entries after that read, up to the next event read.
+std::vector<std::string> AfterEvent(const std::vector<std::string>& log, int n) {
+    std::vector<std::string> entries;
+    int seen = -1;
+    for (const std::string& entry : log) {
+        if (entry == "ReadEvent()") {
+            if (seen++ == n) break;
+            continue;
+        }
+        if (seen == n) entries.push_back(entry);
+    }
+    return entries;
 }
 
 class Editor : public ::testing::Test {
@@ -169,7 +192,7 @@ TEST_F(Editor, EscFirstLeavesTheSetAndRestoresTheCursor) {
     }
     for (const auto& entry : PreviewLog(kBuiltInColours)) expected.push_back(entry);
     for (const auto& entry : StatusEntries(FirstStatus(1, "#112=$70"))) expected.push_back(entry);
-    expected.push_back("ReadKey()");
+    expected.push_back("ReadEvent()");
     expected.push_back(kPlatform.target == Target::Os2 ? "SetCursorShape(2,5)" : "ShowNormalCursor()");
     EXPECT_EQ(console_.Log(), expected);
 
@@ -208,23 +231,25 @@ TEST_F(Editor, ColourKeysRedrawThePreviewOtherKeysOnlyTheStatusLine) {
     auto add = [&expected](const std::vector<std::string>& entries) {
         expected.insert(expected.end(), entries.begin(), entries.end());
     };
-    add({"ReadKey()", "ReadKey()"});
+    // The first byte of a key comes through the read that also takes the
+    // pointer; the scan code of an extended key through ReadKey.
+    add({"ReadEvent()", "ReadKey()"});
     add(PreviewLog(afterRight));
     add(StatusEntries(LaterStatus(1, "#113=$71")));
-    add({"ReadKey()", "ReadKey()"});
+    add({"ReadEvent()", "ReadKey()"});
     add(StatusEntries(LaterStatus(2, "#009=$09")));
-    add({"ReadKey()"});
+    add({"ReadEvent()"});
     add(PreviewLog(afterH));
     add(StatusEntries(LaterStatus(2, "#249=$F9")));
-    add({"ReadKey()"});
+    add({"ReadEvent()"});
     add(StatusEntries(LaterStatus(2, "#249=$F9")));
-    add({"ReadKey()", "ReadKey()"});
+    add({"ReadEvent()", "ReadKey()"});
     add(StatusEntries(LaterStatus(1, "#113=$71")));
-    add({"ReadKey()"});  // Esc
+    add({"ReadEvent()"});  // Esc
 
     const auto& log = console_.Log();
     std::size_t firstKey = 0;
-    while (firstKey < log.size() && log[firstKey] != "ReadKey()") ++firstKey;
+    while (firstKey < log.size() && log[firstKey] != "ReadEvent()") ++firstKey;
     ASSERT_LT(firstKey, log.size());
     const std::vector<std::string> keyPart(log.begin() + static_cast<std::ptrdiff_t>(firstKey),
                                            log.end() - 1);
@@ -232,22 +257,167 @@ TEST_F(Editor, ColourKeysRedrawThePreviewOtherKeysOnlyTheStatusLine) {
     EXPECT_EQ(colours_.slots, afterH.slots);
 }
 
-TEST_F(Editor, OverlongStatusLineWrapsByTheConsolesRule) {
-    colours_.slots[3] = kMaxSlot;
-    Run(Times(3, kPageDown));
+TEST_F(Editor, StatusLineNeverWritesIntoColumn80) {
+    // Values above 255 make the longest lines: "Pending Outbound Mail window"
+    // with #4294967295=$FFFFFFFF is 71 characters on OS/2.
+    for (int slot = 0; slot < 4; ++slot) colours_.slots[slot] = kMaxSlot;
+    colours_.slots[4] = 14;
+    Run(Times(3, kPageDown) + kPageDown + kPageUp + kPageDown);
 
-    const std::string status = LaterStatus(4, kMaxShown);
-    EXPECT_EQ(LastStatus(console_), status);
-    if (status.size() > 80) {
-        // 87 characters on OS/2: the line goes on below row 25 and the screen moves up.
-        EXPECT_EQ(console_.View().ScrollCount(), 1u);
-        EXPECT_EQ(console_.RowText(24), status.substr(0, 80));
-        EXPECT_EQ(console_.RowText(25), status.substr(80) + std::string(160 - status.size(), ' '));
-    } else {
-        EXPECT_EQ(console_.View().ScrollCount(), 0u);
-        EXPECT_EQ(console_.RowText(25), status + std::string(80 - status.size(), ' '));
+    const std::string longest = FirstStatus(4, kMaxShown);
+    const std::string last = FirstStatus(5, "#014=$0E");
+    EXPECT_EQ(longest.size(), kPlatform.target == Target::Os2 ? 71u : 62u);
+    std::vector<std::string> written;
+    for (const auto& entry : console_.Log()) {
+        if (entry.rfind("WriteText(Current work area: ", 0) == 0) written.push_back(entry.substr(10, entry.size() - 11));
     }
-    EXPECT_EQ(status.size(), kPlatform.target == Target::Os2 ? 87u : 78u);
+    ASSERT_EQ(written.size(), 7u);
+    EXPECT_EQ(written[0], FirstStatus(1, kMaxShown)) << "the first line has no blanks";
+    for (const auto& line : written) EXPECT_LE(line.size(), 79u) << line;
+    // Up to column 79 behind the longest line; 16 blanks where those reach no further.
+    EXPECT_EQ(written[3], longest + std::string(kPlatform.target == Target::Os2 ? 8 : 16, ' '));
+    EXPECT_EQ(written[1], LaterStatus(2, kMaxShown).substr(0, 79));
+
+    EXPECT_EQ(console_.View().ScrollCount(), 0u);
+    // The last line covers all of the longest one, and column 80 was never written.
+    EXPECT_EQ(console_.RowText(25), last + std::string(80 - last.size(), ' '));
+    EXPECT_EQ(console_.View().At(80, 25), (Cell{' ', 0}));
+    MemoryConsole reference(kPlatform);
+    UseConsole(reference);
+    SetAttribute(0);
+    ClearScreen();
+    DrawPreview(colours_);
+    for (int row = 1; row <= 24; ++row) EXPECT_EQ(console_.RowText(row), reference.RowText(row)) << "row " << row;
+}
+
+struct ClickCase {
+    LayoutVariant variant;
+    int column, row;
+    int area;  // slot number of the work area that colours the cell
+};
+
+// A press on a cell of the preview selects the work area that colours it and
+// rewrites the status line, as a paging key does: nothing else is drawn and
+// no colour changes. The cells lie on each window's edges and in the areas
+// that lie inside others (the highlighted entry, the pop-up, titles, frames).
+TEST_F(Editor, ClickOnThePreviewSelectsTheWorkAreaOfTheCell) {
+    const ClickCase cases[] = {
+        {kBt260, 1, 1, 1},   {kBt260, 80, 24, 1}, {kBt260, 1, 12, 1},  {kBt260, 80, 2, 1},
+        {kBt260, 2, 2, 2},   {kBt260, 23, 8, 2},  {kBt260, 24, 2, 3},  {kBt260, 46, 8, 3},
+        {kBt260, 47, 2, 4},  {kBt260, 79, 4, 4},  {kBt260, 48, 4, 7},  {kBt260, 78, 4, 7},
+        {kBt260, 2, 9, 5},   {kBt260, 5, 11, 5},  {kBt260, 76, 14, 5}, {kBt260, 79, 19, 5},
+        {kBt260, 6, 11, 8},  {kBt260, 75, 14, 8}, {kBt260, 2, 20, 6},  {kBt260, 79, 23, 6},
+        {kXeR1, 1, 1, 1},    {kXeR1, 80, 24, 1},  {kXeR1, 2, 3, 2},    {kXeR1, 19, 7, 2},
+        {kXeR1, 22, 3, 3},   {kXeR1, 43, 3, 4},   {kXeR1, 43, 4, 7},   {kXeR1, 79, 4, 7},
+        {kXeR1, 2, 10, 5},   {kXeR1, 6, 11, 8},   {kXeR1, 2, 21, 6},   {kXeR1, 2, 2, 9},
+        {kXeR1, 18, 20, 9},  {kXeR1, 1, 2, 10},   {kXeR1, 20, 5, 10},  {kXeR1, 80, 23, 10},
+        {kXeR5, 1, 1, 1},    {kXeR5, 80, 24, 1},  {kXeR5, 2, 3, 2},    {kXeR5, 2, 11, 2},
+        {kXeR5, 21, 3, 3},   {kXeR5, 41, 3, 4},   {kXeR5, 41, 4, 7},   {kXeR5, 2, 15, 5},
+        {kXeR5, 21, 10, 6},  {kXeR5, 6, 12, 8},   {kXeR5, 3, 2, 9},    {kXeR5, 1, 2, 10},
+        {kXeR5, 61, 15, 10}, {kXeR5, 62, 15, 11}, {kXeR5, 79, 21, 11}, {kXeR5, 62, 22, 12},
+    };
+    for (const ClickCase& c : cases) {
+        SCOPED_TRACE("variant " + std::to_string(static_cast<int>(c.variant)) + ", cell (" +
+                     std::to_string(c.column) + "," + std::to_string(c.row) + ")");
+        MemoryConsole console(kPlatform);
+        ColourSet colours = kBuiltInColours;
+        colours.variant = c.variant;
+        // From another work area than the one clicked.
+        console.Type(std::string_view(c.area == 2 ? kPageUp : kPageDown));
+        console.Click(c.column, c.row);
+        console.Type({27});
+        UseConsole(console);
+        EditColours(colours);
+
+        const Slot value = colours.slots[static_cast<std::size_t>(c.area - 1)];
+        const std::string status = LaterStatus(c.area, Shown(value));
+        EXPECT_EQ(AfterEvent(console.Log(), 1), StatusEntries(status));
+        EXPECT_EQ(console.RowText(25), status + std::string(80 - status.size(), ' '));
+        EXPECT_EQ(colours.slots, kBuiltInColours.slots);
+        EXPECT_EQ(console.KeysLeft(), 0u);
+        EXPECT_FALSE(console.Starved());
+    }
+}
+
+// Presses off the preview do nothing at all: the status line (row 25), the
+// cells of a window larger than 80x25, and positions no terminal reports.
+TEST_F(Editor, ClickOffThePreviewDoesNothing) {
+    const std::pair<int, int> cells[] = {{1, 25}, {43, 25}, {80, 25}, {81, 1}, {120, 12}, {1, 26},
+                                         {200, 60}, {0, 1}, {1, 0}, {-1, -1}};
+    for (const LayoutVariant variant : {kBt260, kXeR1, kXeR5}) {
+        for (const auto& [column, row] : cells) {
+            SCOPED_TRACE("variant " + std::to_string(static_cast<int>(variant)) + ", cell (" +
+                         std::to_string(column) + "," + std::to_string(row) + ")");
+            MemoryConsole console(kPlatform);
+            ColourSet colours = kBuiltInColours;
+            colours.variant = variant;
+            console.Type(std::string_view(kPageDown));
+            console.Click(column, row);
+            console.Type(std::string_view(kRight));
+            console.Type({27});
+            UseConsole(console);
+            EditColours(colours);
+
+            EXPECT_TRUE(AfterEvent(console.Log(), 1).empty());
+            // The keys around it act on the work area selected before.
+            ColourSet expected = kBuiltInColours;
+            expected.slots[1] = 10;
+            EXPECT_EQ(colours.slots, expected.slots);
+            EXPECT_EQ(LastStatus(console), LaterStatus(2, "#010=$0A"));
+        }
+    }
+}
+
+// The wheel pages through the work areas: the log is the paging keys' own,
+// but for the reads.
+TEST_F(Editor, WheelStepsLikePageUpAndPageDown) {
+    auto withoutReads = [](std::vector<std::string> log) {
+        std::erase_if(log, [](const std::string& e) { return e == "ReadEvent()" || e == "ReadKey()"; });
+        return log;
+    };
+    for (const LayoutVariant variant : {kBt260, kXeR1, kXeR5}) {
+        SCOPED_TRACE("variant " + std::to_string(static_cast<int>(variant)));
+        const unsigned count = ValueCount(variant);
+        ColourSet colours = kBuiltInColours;
+        colours.variant = variant;
+
+        MemoryConsole wheel(kPlatform);
+        std::string keys;
+        // Up from the first to the last, down past the last, down and up again.
+        for (InputKind step : {InputKind::WheelUp, InputKind::WheelDown, InputKind::WheelDown,
+                               InputKind::WheelDown, InputKind::WheelUp}) {
+            wheel.Wheel(step);
+            keys += step == InputKind::WheelUp ? kPageUp : kPageDown;
+        }
+        wheel.Type({27});
+        UseConsole(wheel);
+        ColourSet wheeled = colours;
+        EditColours(wheeled);
+
+        MemoryConsole paged(kPlatform);
+        paged.Type(std::string_view(keys));
+        paged.Type({27});
+        UseConsole(paged);
+        ColourSet pagedColours = colours;
+        EditColours(pagedColours);
+
+        EXPECT_EQ(withoutReads(wheel.Log()), withoutReads(paged.Log()));
+        const std::string last = LaterStatus(static_cast<int>(count), "#007=$07");
+        EXPECT_EQ(AfterEvent(wheel.Log(), 0), StatusEntries(last));
+        EXPECT_EQ(LastStatus(wheel), LaterStatus(2, "#009=$09"));
+        EXPECT_EQ(wheeled.slots, colours.slots);
+    }
+}
+
+// Between the 0 of an extended key and its scan code no pointer event can
+// split the key: the scan code is read past it.
+TEST_F(Editor, PointerEventsNeverBreakAnExtendedKey) {
+    console_.Type({0});
+    console_.Click(2, 2);
+    console_.Type({kScanRight});
+    Run("");
+    EXPECT_EQ(colours_.slots[0], 113u);
+    EXPECT_EQ(LastStatus(console_), LaterStatus(1, "#113=$71"));
 }
 
 }  // namespace

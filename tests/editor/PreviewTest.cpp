@@ -166,6 +166,32 @@ TEST(PreviewLayout, KeepsTheDrawingInvariants) {
     }
 }
 
+// The work area of each cell, as the editor's pointer finds it, is taken
+// from the layout's own steps: it is the slot map, with no cell left over
+// and no slot beyond the layout's work areas; no other cell has one.
+TEST(PreviewLayout, OwnersOfTheCellsAreTheSlotMap) {
+    for (const LayoutCase& c : Cases()) {
+        SCOPED_TRACE(c.fixture);
+        const int count = static_cast<int>(ValueCount(c.variant));
+        std::vector<std::string> owners;
+        for (int row = 1; row <= kPreviewRows; ++row) {
+            std::string text;
+            for (int column = 1; column <= Screen::kColumns; ++column) {
+                const int slot = WorkAreaAt(c.variant, column, row);
+                text += slot >= 1 && slot <= count ? SlotDigit(slot) : '?';
+            }
+            owners.push_back(text);
+        }
+        const std::string name = c.fixture;
+        ExpectRows(name + " owners", ReadFixture(name + ".slots"), owners);
+        const std::pair<int, int> outside[] = {{1, 25}, {80, 25}, {81, 1}, {81, 24}, {0, 1}, {1, 0}, {-5, 3}};
+        for (const auto& [column, row] : outside) {
+            EXPECT_EQ(WorkAreaAt(c.variant, column, row), 0) << column << "," << row;
+        }
+    }
+    EXPECT_EQ(WorkAreaAt(static_cast<LayoutVariant>(3), 1, 1), 0);
+}
+
 TEST(DrawPreview, CarriesOutTheStepsAndNothingElse) {
     for (const LayoutCase& c : Cases()) {
         SCOPED_TRACE(c.fixture);

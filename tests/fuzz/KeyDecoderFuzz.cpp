@@ -1,14 +1,17 @@
 // Feeds arbitrary terminal input to the key decoder and checks what the
-// editor relies on: every 0 is followed by a known scan code, and an Esc
-// byte reaches the program only as the Esc key.
+// editor relies on: every 0 is followed by a known scan code, an Esc byte
+// reaches the program only as the Esc key, and a mouse report comes only
+// where asked for, as an SGR report that is a cell or nothing.
 //
 // The first input byte is the "time passes" marker: wherever it occurs
-// later, the key wait runs out instead of that byte arriving.
+// later, the key wait runs out instead of that byte arriving. Its lowest
+// bit asks for mouse reports.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "console/KeyDecoder.h"
+#include "console/MouseReport.h"
 
 namespace {
 
@@ -27,12 +30,24 @@ void Check(bool condition) {
 struct Delivered {
     int keys = 0;
     int escapes = 0;
+    int reports = 0;
     std::uint8_t first = 0;
 };
 
 Delivered Drain(KeyDecoder& decoder) {
     Delivered d;
     while (decoder.HasKey()) {
+        if (decoder.NextIsMouse()) {
+            const tintlab::ControlSequence report = decoder.NextMouse();
+            Check(report.kind == tintlab::SequenceKind::MouseSgr && report.prefix == '<');
+            Check(report.final == 'M' || report.final == 'm');
+            tintlab::InputEvent event;
+            if (tintlab::ReadSgrMouse(report, event)) {
+                Check(event.kind != tintlab::InputKind::Key && event.column >= 1 && event.row >= 1);
+            }
+            ++d.reports;
+            continue;
+        }
         const std::uint8_t key = decoder.Next();
         if (d.keys++ == 0) d.first = key;
         if (key == 0) {
@@ -63,6 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t marker = data[0];
 
     KeyDecoder decoder;
+    const bool mouse = (marker & 1) != 0;
+    decoder.DeliverMouse(mouse);
     decoder.Bind("\x1b[[A", tintlab::kScanF1);   // as the Linux console's terminfo has it
     decoder.Bind("\x1bOw", tintlab::kScanEnd);   // over the keypad's '7'
     decoder.Bind("\x1bOPQ", tintlab::kScanF12);  // a longer form of a built-in key
@@ -79,10 +96,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         decoder.Feed(byte);
         const Delivered d = Drain(decoder);
+        Check(mouse || d.reports == 0);
         // Only a second Esc shows that the first one stood alone.
         Check(d.escapes == 0 || (d.escapes == 1 && byte == 0x1B && wasWaiting));
         if (!wasWaiting && byte != 0x1B) {
             Check(!decoder.Waiting());
+            Check(d.reports == 0);
             CheckPlain(byte, d);
         }
     }

@@ -1,0 +1,16 @@
+// The console of the system that the program is built for: the Unix
+// terminal or the Windows console. Both take the platform profile, show the
+// screen model and give the console back in Finish (or their destructor).
+#pragma once
+
+#if defined(_WIN32)
+#include "console/WindowsConsole.h"
+namespace tintlab {
+using SystemConsole = WindowsConsole;
+}
+#else
+#include "console/TerminalConsole.h"
+namespace tintlab {
+using SystemConsole = TerminalConsole;
+}
+#endif

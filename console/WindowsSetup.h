@@ -1,0 +1,93 @@
+// Decisions of the Windows console, made from plain values so that they are
+// tested on every system: the key model from console key events, the cursor
+// size, the attribute and palette that the console shows, the changes to
+// paint and whether the editor can run. Only WindowsConsole talks to the
+// console itself.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "console/Console.h"
+#include "console/Platform.h"
+#include "console/Screen.h"
+
+namespace tintlab {
+
+// A key event as ReadConsoleInput reports it (KEY_EVENT_RECORD).
+struct ConsoleKeyEvent {
+    bool down = true;
+    std::uint16_t virtualKey = 0;
+    std::uint16_t scanCode = 0;
+    char16_t character = 0;  // one UTF-16 unit; 0 where the key gives none
+    std::uint32_t controlKeys = 0;  // the console's control key state
+};
+
+// The bits of the control key state that the key model looks at.
+inline constexpr std::uint32_t kRightAltPressed = 0x0001;
+inline constexpr std::uint32_t kLeftAltPressed = 0x0002;
+inline constexpr std::uint32_t kEnhancedKey = 0x0100;
+
+// The key-model bytes of one key press: none, one character, or 0 and a scan code.
+struct KeyBytes {
+    std::uint8_t bytes[2] = {0, 0};
+    int count = 0;
+};
+
+// Cursor, paging, editing and function keys give 0 and their PC scan code
+// (the console's own scan code, F11 and F12 as the PC BIOS numbers them);
+// Esc gives 27 at once; a key with a character gives its code page 437 byte;
+// releases, modifier keys and characters that code page 437 lacks give
+// nothing. A character typed as Alt and numeric-keypad digits arrives with
+// the release of Alt; the digits themselves give nothing.
+KeyBytes TranslateKey(const ConsoleKeyEvent& key);
+
+// The code page 437 byte of a typed character: control characters (Enter,
+// Ctrl-C) are themselves, others the byte whose glyph they are; -1 where
+// code page 437 has none.
+int TypedCharacterToCp437(char32_t character);
+
+// The console's cursor size in per cent of the cell for a shape in scan
+// lines (an 8-line cell, or a 16-line one where a line beyond 7 is named),
+// 1 to 100; and back, as the bottom lines of an 8-line cell.
+int CursorPercent(CursorShape shape);
+CursorShape ShapeOfPercent(int percent);
+
+// The console attribute that shows a PC attribute byte. The Windows console
+// has no blink: on a display whose bit 7 blinks (tintlab-dos) the text is
+// shown steady, as in the blink's visible phase, over the background of
+// bits 4-6; elsewhere bit 7 is the bright background, as the console has it.
+std::uint16_t ShownAttribute(std::uint8_t attribute, Bit7 bit7);
+
+// The VGA text-mode palette as console colour table entries (0x00BBGGRR),
+// by PC colour number, which is also the console's colour index.
+inline constexpr std::array<std::uint32_t, 16> kVgaColourTable{{
+    0x000000, 0xAA0000, 0x00AA00, 0xAAAA00, 0x0000AA, 0xAA00AA, 0x0055AA, 0xAAAAAA,
+    0x555555, 0xFF5555, 0x55FF55, 0xFFFF55, 0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF,
+}};
+
+// The rectangle of cells (1-based, inclusive) that differ between the model
+// and what the console shows; every cell where all is set.
+struct ChangedArea {
+    bool any = false;
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+ChangedArea FindChanges(const Screen& screen, const std::array<Cell, Screen::kColumns * Screen::kRows>& shown,
+                        bool all);
+
+struct ConsoleFacts {
+    bool inputIsConsole = false;
+    bool outputIsConsole = false;
+    int columns = 0;  // the console window, in cells
+    int rows = 0;
+};
+
+// Why the editor cannot run on this console, as one line for stderr (with
+// the program's name in front); empty where it can.
+void ConsoleProblem(const ConsoleFacts& facts, const char* program, char* message, std::size_t size);
+
+// The notice shown instead of the editor while the window is too small.
+void SizeNotice(int columns, int rows, char* message, std::size_t size);
+
+}  // namespace tintlab

@@ -1,0 +1,33 @@
+// The decisions of a save on Unix, apart so that they can be tried with
+// plain values.
+#pragma once
+
+#include <sys/types.h>
+
+namespace tintlab {
+
+// The system's protected_symlinks rule: a link in a world-writable sticky
+// directory is followed only by its owner or when the directory's owner
+// owns it too.
+bool MayFollowLink(mode_t directoryMode, uid_t directoryOwner, uid_t linkOwner, uid_t user);
+
+enum class SaveWay {
+    Create,   // a new file, through a temporary file
+    Replace,  // through a temporary file where that keeps the file as it is, else InPlace
+    InPlace,  // the file's own bytes overwritten
+    Device,   // a character device, written as it is
+    Fifo,     // written when a process reads it
+    Refuse,
+};
+
+struct SavePlan {
+    SaveWay way;
+    int error = 0;                // for Refuse: an errno value, or
+    const char* refusal = nullptr;  // a text
+};
+
+// The way to save over what the name leads to: mode and links as lstat
+// gives them, and the mode of the directory that holds it.
+SavePlan PlanSave(bool exists, mode_t mode, nlink_t links, mode_t directoryMode);
+
+}  // namespace tintlab

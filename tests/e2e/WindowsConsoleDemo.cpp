@@ -1,0 +1,26 @@
+// A small Windows program that draws through the Windows console and then
+// crashes, for the tests that run it under Wine: it writes a line, draws
+// full screen, and at the key '!' writes through a null pointer.
+#include "console/Console.h"
+#include "console/WindowsConsole.h"
+
+using namespace tintlab;
+
+int main() {
+    WindowsConsole console(kPlatform);
+    UseConsole(console);
+    InitConsole();
+    WriteText("before the editor");
+    WriteText(kPlatform.lineBreak);
+    if (!BeginFullScreen()) return 1;
+    HideCursor();
+    SetAttribute(0x1E);
+    ClearScreen();
+    GotoXY(1, 1);
+    WriteText("full screen");
+    while (ReadKey() != '!') {
+    }
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+    return 0;
+}

@@ -1,0 +1,54 @@
+// Feeds arbitrary terminal input to the reader of the colour answers and
+// checks what the console relies on: nothing is invented or reordered (what
+// passes on is the input less what was taken), bytes are taken only as an
+// answer, and a stream without an Esc passes on whole.
+//
+// The first input byte is the "the wait ends" marker: wherever it occurs
+// later, Finish is called instead of that byte arriving.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "console/ColourQuery.h"
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const std::uint8_t marker = data[0];
+
+    tintlab::ColourAnswerReader reader;
+    std::string input;
+    std::string passed;
+    for (std::size_t i = 1; i < size; ++i) {
+        if (data[i] == marker) {
+            passed += reader.Finish();
+            continue;
+        }
+        input += static_cast<char>(data[i]);
+        const std::string_view out = reader.Feed(data[i]);
+        Check(out.size() <= tintlab::ColourAnswerReader::kMaxAnswer + 1);
+        passed += out;
+    }
+    passed += reader.Finish();
+
+    // What passed on is the input with some stretches left out, in order.
+    std::size_t at = 0;
+    for (const char c : passed) {
+        while (at < input.size() && input[at] != c) ++at;
+        Check(at < input.size());
+        ++at;
+    }
+    const bool taken = passed.size() < input.size();
+    Check(taken == (reader.Answer() != tintlab::ColourAnswer::None));
+    Check(!reader.Complete() || taken);
+    if (input.find('\x1b') == std::string::npos) Check(passed == input);
+    return 0;
+}
