@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace tintlab {
@@ -47,13 +48,19 @@ TEST(ReadConfigFile, TakesTheFirstColorsStatementOfTheFile) {
 }
 
 ConfigReading ReadBytes(const std::string& bytes, ColourSet& set) {
-    std::FILE* file = std::tmpfile();
-    EXPECT_NE(file, nullptr);
+    // A named file in the temporary directory: tmpfile() wants the root of
+    // the drive on Windows, which is not always writable.
+    static int made = 0;
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("tintlab-config-" + std::to_string(getpid()) + "-" + std::to_string(++made));
+    std::FILE* file = std::fopen(path.string().c_str(), "w+b");
+    EXPECT_NE(file, nullptr) << path;
     if (file == nullptr) return {};
     std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::rewind(file);
     const ConfigReading reading = ReadConfigText(file, set);
     std::fclose(file);
+    std::filesystem::remove(path);
     return reading;
 }
 
