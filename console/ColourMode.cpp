@@ -1,6 +1,7 @@
 #include "console/ColourMode.h"
 
 #include <array>
+#include <cstdio>
 
 namespace tintlab {
 namespace {
@@ -157,6 +158,54 @@ void AppendSgr(OutputBuffer& out, std::uint8_t attribute, ColourMode mode, Bit7 
     }
     if (blink) AppendParameter(out, 5);
     out.Append('m');
+}
+
+Pen PenFor(std::uint8_t attribute, ColourMode mode, Bit7 bit7) {
+    const AttributeColours c = SplitAttribute(attribute, bit7);
+    Pen pen;
+    pen.blink = c.blink;
+    switch (mode) {
+    case ColourMode::TrueColour:
+    case ColourMode::Palette256:
+    case ColourMode::Sixteen:
+        pen.foreground = static_cast<std::int8_t>(c.foreground);
+        pen.background = static_cast<std::int8_t>(c.background);
+        break;
+    case ColourMode::Eight:
+        pen.foreground = static_cast<std::int8_t>(c.foreground & 7u);
+        pen.background = static_cast<std::int8_t>(c.background & 7u);
+        pen.bold = Bright(c.foreground);
+        pen.blink = c.blink || Bright(c.background);
+        break;
+    case ColourMode::Monochrome:
+        pen.reverse = Luminance(c.background) > Luminance(c.foreground);
+        pen.bold = !pen.reverse && Bright(c.foreground);
+        break;
+    }
+    return pen;
+}
+
+int ColourParameter(char* out, bool background, std::uint8_t pcColour, ColourMode mode) {
+    const auto colour = static_cast<std::uint8_t>(pcColour & 0x0Fu);
+    const unsigned selector = background ? 48u : 38u;
+    switch (mode) {
+    case ColourMode::TrueColour: {
+        const Rgb c = kVgaPalette[colour];
+        return std::snprintf(out, kColourParameterSize, "%u;2;%d;%d;%d", selector, c.r, c.g, c.b);
+    }
+    case ColourMode::Palette256:
+        return std::snprintf(out, kColourParameterSize, "%u;5;%u", selector, unsigned{Xterm256Index(colour)});
+    case ColourMode::Sixteen: {
+        const unsigned base = Bright(colour) ? (background ? 100u : 90u) : (background ? 40u : 30u);
+        return std::snprintf(out, kColourParameterSize, "%u", base + Ansi(colour));
+    }
+    case ColourMode::Eight:
+        return std::snprintf(out, kColourParameterSize, "%u", (background ? 40u : 30u) + Ansi(colour));
+    case ColourMode::Monochrome:
+        break;
+    }
+    out[0] = '\0';
+    return 0;
 }
 
 }  // namespace tintlab

@@ -60,4 +60,33 @@ std::uint8_t Xterm256Index(std::uint8_t pcColour);
 // foreground otherwise.
 void AppendSgr(OutputBuffer& out, std::uint8_t attribute, ColourMode mode, Bit7 bit7);
 
+// What the terminal draws the next characters with: the colours as the mode
+// sends them (PC colour numbers; Eight keeps 0-7 and brightens by bold and
+// blink) and the attributes. kOwnColour is the terminal's own colour, as a
+// reset leaves it.
+struct Pen {
+    static constexpr std::int8_t kOwnColour = -1;
+    std::int8_t foreground = kOwnColour;
+    std::int8_t background = kOwnColour;
+    bool bold = false;
+    bool blink = false;
+    bool reverse = false;
+    friend bool operator==(const Pen&, const Pen&) = default;
+};
+
+// The pen that shows an attribute byte exactly as AppendSgr's sequence does.
+Pen PenFor(std::uint8_t attribute, ColourMode mode, Bit7 bit7);
+
+// Whether a blank cell shows the pen's reverse video besides its background
+// and blink (which some terminals show as a bright background): in
+// Monochrome reverse video is the whole look of a cell.
+constexpr bool BlankShowsReverse(ColourMode mode) { return mode == ColourMode::Monochrome; }
+
+// Writes the SGR parameter that sets one colour in the mode's form
+// ("38;2;170;0;0", "48;5;16", "91", "44") into out, which holds
+// kColourParameterSize bytes; gives its length. Nothing for Monochrome,
+// which sends no colours.
+inline constexpr int kColourParameterSize = 20;
+int ColourParameter(char* out, bool background, std::uint8_t pcColour, ColourMode mode);
+
 }  // namespace tintlab

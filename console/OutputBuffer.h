@@ -3,7 +3,7 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdio>
+#include <cstring>
 #include <string_view>
 
 namespace tintlab {
@@ -13,17 +13,37 @@ public:
     // Large enough for a whole 80x25 repaint with a colour change in every cell.
     static constexpr std::size_t kCapacity = 128 * 1024;
 
+    // What does not fit is dropped, and Overflowed says so.
     void Append(std::string_view bytes) {
-        for (char c : bytes) Append(c);
+        std::size_t n = bytes.size();
+        if (n > kCapacity - size_) {
+            n = kCapacity - size_;
+            overflowed_ = true;
+        }
+        if (n > 0) std::memcpy(bytes_.data() + size_, bytes.data(), n);
+        size_ += n;
+    }
+    // Up to four bytes, read as four (the source holds at least four).
+    void AppendShort(const char* bytes, std::size_t n) {
+        if (kCapacity - size_ >= 4) {
+            std::memcpy(bytes_.data() + size_, bytes, 4);
+            size_ += n;
+        } else {
+            Append(std::string_view(bytes, n));
+        }
     }
     void Append(char c) {
         if (size_ < kCapacity) bytes_[size_++] = c;
         else overflowed_ = true;
     }
     void AppendNumber(unsigned n) {
-        char digits[12];
-        const int len = std::snprintf(digits, sizeof digits, "%u", n);
-        Append(std::string_view(digits, static_cast<std::size_t>(len)));
+        char digits[10];
+        std::size_t start = sizeof digits;
+        do {
+            digits[--start] = static_cast<char>('0' + n % 10);
+            n /= 10;
+        } while (n != 0);
+        Append(std::string_view(digits + start, sizeof digits - start));
     }
 
     std::string_view View() const { return {bytes_.data(), size_}; }

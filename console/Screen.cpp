@@ -1,6 +1,7 @@
 #include "console/Screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tintlab {
 
@@ -18,8 +19,43 @@ void Screen::GotoXY(int column, int row) {
     row_ = row;
 }
 
+namespace {
+
+// CR, LF, BS and BEL; every other byte is a glyph.
+constexpr bool IsControl(std::uint8_t byte) {
+    return byte <= '\r' && ((1u << byte) & ((1u << '\a') | (1u << '\b') | (1u << '\n') | (1u << '\r'))) != 0;
+}
+
+}  // namespace
+
 void Screen::Write(std::string_view bytes) {
-    for (char c : bytes) Put(static_cast<std::uint8_t>(c));
+    const auto* text = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const std::size_t size = bytes.size();
+    std::size_t i = 0;
+    while (i < size) {
+        // The glyphs up to the end of the row go in at once.
+        const std::size_t end = std::min(size, i + static_cast<std::size_t>(kColumns - column_ + 1));
+        std::size_t stop = i;
+        // Eight bytes at a time while none of them is below 14 (no control).
+        constexpr std::uint64_t kOnes = 0x0101010101010101u;
+        constexpr std::uint64_t kHighs = 0x8080808080808080u;
+        while (stop + 8 <= end) {
+            std::uint64_t word;
+            std::memcpy(&word, text + stop, sizeof word);
+            if (((word - kOnes * 14) & ~word & kHighs) != 0) break;
+            stop += 8;
+        }
+        while (stop < end && (text[stop] > '\r' || !IsControl(text[stop]))) ++stop;
+        Cell* cell = &cells_[Index(column_, row_)];
+        for (std::size_t k = i; k < stop; ++k) cell[k - i] = Cell{text[k], attr_};
+        column_ += static_cast<int>(stop - i);
+        i = stop;
+        if (column_ > kColumns) {
+            column_ = 1;
+            NextRow();
+        }
+        if (i < size && IsControl(text[i])) Put(text[i++]);
+    }
 }
 
 void Screen::Put(std::uint8_t byte) {

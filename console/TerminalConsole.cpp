@@ -126,6 +126,12 @@ void TerminalConsole::PrepareRenderer() {
     setup_.hideCursor = terminfo::String("civis");
     setup_.showCursor = terminfo::String("cnorm");
     setup_.plain = !outputIsTerminal_ || !terminfoFound_;
+    setup_.backColourErase = terminfo::Flag("bce");
+    setup_.eraseChars = terminfo::String("ech");
+    setup_.columnAddress = terminfo::String("hpa");
+    setup_.rowAddress = terminfo::String("vpa");
+    setup_.marginWaits = terminfo::Flag("am") && terminfo::Flag("xenl");
+    setup_.autoMargins = terminfo::String("smam");
     renderer_.Setup(setup_);
     renderer_.StartPage();
     FollowWindowWidth();
@@ -186,7 +192,10 @@ bool TerminalConsole::CanRunFullScreen() {
     facts.term = std::getenv("TERM");
     facts.terminfoFound = terminfoFound_;
     facts.colours = setup_.colours;
-    if (!tty::WindowSize(kOutput, facts.columns, facts.rows)) {
+    if (tty::WindowSize(kOutput, facts.columns, facts.rows)) {
+        renderer_.SetTerminalSize(facts.columns, facts.rows);
+    } else {
+        renderer_.SetTerminalSize(0, 0);
         facts.columns = terminfo::Number("cols");
         facts.rows = terminfo::Number("lines");
     }
@@ -421,6 +430,7 @@ void TerminalConsole::PaintAgain() {
     }
     tooSmall_ = false;
     if (fullScreen_) {
+        renderer_.SetTerminalSize(columns, rows);
         out_.Append("\x1b[0m\x1b[H\x1b[2J");
         renderer_.ForgetTerminalState();
         renderer_.Invalidate();

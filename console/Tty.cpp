@@ -77,7 +77,6 @@ volatile sig_atomic_t givenBack = 0;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t resumed = 0;
 volatile sig_atomic_t resumeError = 0;
-volatile sig_atomic_t continueCount = 0;
 SignalSafeBytes restoreBytes;
 SignalSafeBytes resumeBytes;
 int wakePipe[2] = {-1, -1};
@@ -196,7 +195,6 @@ void OnStop(int) {
 // continue without a stop changes nothing.
 void OnContinue(int) {
     const int savedErrno = errno;
-    continueCount = continueCount + 1;
     if (terminalFd >= 0 && rawActive) {
         // A stop that no handler saw (SIGSTOP): the shell has set its own
         // modes meanwhile.
@@ -264,28 +262,31 @@ void InstallHandlers() {
 }
 
 // A job started in the background waits, stopped, until the shell brings it
-// to the foreground, as shells and curses programs do. False where that can
-// never happen: in an orphaned process group the stop is discarded.
+// to the foreground, as shells and curses programs do. The kernel itself
+// checks and stops: asking to be the foreground group, which we already are
+// once in front, raises SIGTTOU for a background group in the same step, so
+// that no bg or fg between a check and a stop can leave the program stopped
+// in front. False where the wait can never end: in an orphaned process
+// group the kernel refuses instead of stopping (ENOTTY from this call).
 bool WaitForForeground(int fd) {
-    for (;;) {
-        const pid_t front = tcgetpgrp(fd);
-        if (front <= 0 || front == getpgrp()) return true;
-        struct sigaction stop {};
-        stop.sa_handler = SIG_DFL;
-        sigemptyset(&stop.sa_mask);
-        struct sigaction old {};
-        sigaction(SIGTTOU, &stop, &old);
-        sigset_t ttou;
-        sigemptyset(&ttou);
-        sigaddset(&ttou, SIGTTOU);
-        sigset_t mask;
-        sigprocmask(SIG_UNBLOCK, &ttou, &mask);
-        const sig_atomic_t before = continueCount;
-        kill(0, SIGTTOU);  // stops the group here, as the terminal itself would
-        sigprocmask(SIG_SETMASK, &mask, nullptr);
-        sigaction(SIGTTOU, &old, nullptr);
-        if (continueCount == before) return false;
+    const pid_t front = tcgetpgrp(fd);
+    if (front <= 0 || front == getpgrp()) return true;
+    struct sigaction stop {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    struct sigaction old {};
+    sigaction(SIGTTOU, &stop, &old);
+    sigset_t ttou;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigset_t mask;
+    sigprocmask(SIG_UNBLOCK, &ttou, &mask);
+    int result = 0;
+    while ((result = tcsetpgrp(fd, getpgrp())) != 0 && errno == EINTR) {
     }
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
+    sigaction(SIGTTOU, &old, nullptr);
+    return result == 0;
 }
 
 // Holds every signal back while the terminal is restored in the normal

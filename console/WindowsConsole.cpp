@@ -64,7 +64,7 @@ void RestoreConsole() {
     if (r.editorActive && r.user != nullptr) SetConsoleActiveScreenBuffer(r.user);
     r.editorActive = false;
     RestoreUserPalette();
-    if (r.inputModeSaved) SetConsoleMode(r.input, r.inputMode);
+    if (r.inputModeSaved) SetConsoleMode(r.input, RestoredInputMode(r.inputMode));
     if (r.userModeSaved) SetConsoleMode(r.user, r.userMode);
     if (r.cursorSaved) SetConsoleCursorInfo(r.user, &r.cursor);
     if (r.attributeSaved) SetConsoleTextAttribute(r.user, r.attribute);
@@ -324,6 +324,8 @@ bool WindowsConsole::BeginFullScreen() {
         SetConsoleActiveScreenBuffer(editor_);
         Record().editorActive = true;
     }
+    SetInputMode(true);
+    mouseButtons_ = 0;
     fullScreen_ = true;
     tooSmall_ = false;
     shownValid_ = false;
@@ -336,6 +338,7 @@ bool WindowsConsole::BeginFullScreen() {
 void WindowsConsole::EndFullScreen() {
     if (!fullScreen_) return;
     Flush();
+    SetInputMode(false);
     {
         Locked locked;
         SetConsoleActiveScreenBuffer(user_);
@@ -611,32 +614,49 @@ void WindowsConsole::TakeKeyboard() {
         r.inputMode = mode;
         r.inputModeSaved = true;
     }
-    // Keys one at a time, without echo, Ctrl-C a key like any other; size
-    // changes of the window reported. Quick edit and insert stay as they are.
-    SetConsoleMode(input_, ENABLE_WINDOW_INPUT);
     keyboardTaken_ = true;
+    SetInputMode(fullScreen_);
 }
 
-std::uint8_t WindowsConsole::NextKeyByte() {
+// Keys one at a time, without echo, Ctrl-C a key like any other, size
+// changes of the window reported; in the editor the mouse too, with quick
+// edit off so that a click is the program's and selects no text.
+void WindowsConsole::SetInputMode(bool editor) {
+    if (!keyboardTaken_) return;
+    Locked locked;
+    if (Record().restored) return;
+    SetConsoleMode(input_, ReadingInputMode(Record().inputMode, editor));
+}
+
+std::uint8_t WindowsConsole::NextKeyByte() { return NextInput(false).key; }
+
+InputEvent WindowsConsole::NextEvent() { return NextInput(true); }
+
+// The next key byte or, where pointer events are wanted, the next such
+// event; the reads of keys and lines pass pointer events over.
+InputEvent WindowsConsole::NextInput(bool pointer) {
     Prepare();
-    if (pendingCount_ == 0) {
-        TakeKeyboard();
-        Flush();
-        // A size change read meanwhile is shown before the next wait.
-        while (pendingCount_ == 0) {
-            ReadInput();
-            if (pendingCount_ == 0) Flush();
+    for (;;) {
+        if (pendingCount_ == 0) {
+            TakeKeyboard();
+            Flush();
+            // A size change read meanwhile is shown before the next wait.
+            while (pendingCount_ == 0) {
+                ReadInput();
+                if (pendingCount_ == 0) Flush();
+            }
         }
+        const InputEvent event = pending_[static_cast<std::size_t>(pendingHead_)];
+        pendingHead_ = (pendingHead_ + 1) % static_cast<int>(pending_.size());
+        --pendingCount_;
+        if (pointer || event.kind == InputKind::Key) return event;
     }
-    const std::uint8_t byte = pending_[static_cast<std::size_t>(pendingHead_)];
-    pendingHead_ = (pendingHead_ + 1) % static_cast<int>(pending_.size());
-    --pendingCount_;
-    return byte;
 }
 
-void WindowsConsole::Push(std::uint8_t byte) {
+void WindowsConsole::Push(const InputEvent& event) {
     if (pendingCount_ == static_cast<int>(pending_.size())) return;
-    pending_[static_cast<std::size_t>((pendingHead_ + pendingCount_) % static_cast<int>(pending_.size()))] = byte;
+    pending_[static_cast<std::size_t>((pendingHead_ + pendingCount_) % static_cast<int>(pending_.size()))] =
+        event;
     ++pendingCount_;
 }
 
@@ -646,7 +666,7 @@ void WindowsConsole::ReadInput() {
         unsigned char byte = 0;
         DWORD read = 0;
         if (!ReadFile(input_, &byte, 1, &read, nullptr) || read == 0) ConsoleGone();
-        Push(byte);
+        Push({InputKind::Key, byte});
         return;
     }
     INPUT_RECORD records[16];
@@ -661,6 +681,16 @@ void WindowsConsole::ReadInput() {
             }
             continue;
         }
+        if (record.EventType == MOUSE_EVENT) {
+            const MOUSE_EVENT_RECORD& mouse = record.Event.MouseEvent;
+            const ConsoleMouseEvent event{mouse.dwMousePosition.X, mouse.dwMousePosition.Y,
+                                          mouse.dwButtonState, mouse.dwControlKeyState, mouse.dwEventFlags};
+            InputEvent pointer;
+            // Only the editor takes the pointer, and not while the size
+            // notice covers the picture.
+            if (TranslateMouse(event, mouseButtons_, pointer) && fullScreen_ && !tooSmall_) Push(pointer);
+            continue;
+        }
         if (record.EventType != KEY_EVENT) continue;
         const KEY_EVENT_RECORD& event = record.Event.KeyEvent;
         ConsoleKeyEvent key;
@@ -672,7 +702,7 @@ void WindowsConsole::ReadInput() {
         const KeyBytes bytes = TranslateKey(key);
         const int repeat = event.wRepeatCount > 0 ? event.wRepeatCount : 1;
         for (int r = 0; r < repeat; ++r) {
-            for (int b = 0; b < bytes.count; ++b) Push(bytes.bytes[b]);
+            for (int b = 0; b < bytes.count; ++b) Push({InputKind::Key, bytes.bytes[b]});
         }
     }
 }

@@ -5,9 +5,10 @@
 // Phases, as on a Unix terminal: until BeginFullScreen the output is text
 // at the cursor of the user's own screen buffer, in its colours, and stays
 // there; the editor runs in a screen buffer of its own, 80x25 with the VGA
-// palette, made active between BeginFullScreen and EndFullScreen; what
-// follows is text in the user's buffer again. Output that is not a console
-// (a pipe or a file) gets the text alone.
+// palette, made active between BeginFullScreen and EndFullScreen, with the
+// mouse reported and quick edit off; what follows is text in the user's
+// buffer again. Output that is not a console (a pipe or a file) gets the
+// text alone.
 //
 // Console calls this file makes: CreateFile("CONOUT$"), Get/SetConsoleMode,
 // GetConsoleScreenBufferInfo(Ex), SetConsoleScreenBufferInfoEx (the
@@ -56,6 +57,7 @@ public:
 
 protected:
     std::uint8_t NextKeyByte() override;
+    InputEvent NextEvent() override;
 
 private:
     using Handle = void*;  // a Windows HANDLE
@@ -75,8 +77,10 @@ private:
     void CheckWindow();
     void ApplyCursor();
     void TakeKeyboard();
+    void SetInputMode(bool editor);
+    InputEvent NextInput(bool pointer);
     void ReadInput();
-    void Push(std::uint8_t byte);
+    void Push(const InputEvent& event);
     Cell Blank() const { return Cell{' ', View().Profile().startAttribute}; }
     Handle CurrentBuffer() const { return fullScreen_ ? editor_ : user_; }
 
@@ -108,10 +112,11 @@ private:
     int cursorPercent_ = -1;  // as last set on the current buffer; -1 unknown
     int cursorVisible_ = -1;
 
-    // Key-model bytes read but not yet taken.
-    std::array<std::uint8_t, 64> pending_{};
+    // Key-model bytes and pointer events read but not yet taken, in order.
+    std::array<InputEvent, 64> pending_{};
     int pendingHead_ = 0;
     int pendingCount_ = 0;
+    std::uint32_t mouseButtons_ = 0;  // the buttons held, as the last mouse event said
 
     // Text output where standard output is not a console.
     Renderer renderer_;

@@ -67,6 +67,35 @@ KeyBytes TranslateKey(const ConsoleKeyEvent& key) {
     return key.character != 0 ? Character(key.character) : KeyBytes{};
 }
 
+bool TranslateMouse(const ConsoleMouseEvent& mouse, std::uint32_t& held, InputEvent& event) {
+    const bool modified = (mouse.controlKeys & kModifierKeys) != 0;
+    if (mouse.flags == kMouseWheeled) {
+        // The step is signed: positive away from the user. Not every console
+        // gives the wheel's position in cells; the editor needs none.
+        const auto step = static_cast<std::int16_t>(mouse.buttons >> 16);
+        if (modified || step == 0) return false;
+        event = {step > 0 ? InputKind::WheelUp : InputKind::WheelDown, 0, 0, 0};
+        return true;
+    }
+    if (mouse.flags == kMouseHorizontalWheeled) return false;
+    const std::uint32_t before = held;
+    held = mouse.buttons;
+    // A press or the second press of a double click; not motion, which may
+    // show a button held that was pressed elsewhere.
+    if (mouse.flags != 0 && mouse.flags != kDoubleClick) return false;
+    const bool pressed = (mouse.buttons & kFirstButton) != 0 && (before & kFirstButton) == 0;
+    if (!pressed || modified || mouse.column < 0 || mouse.row < 0) return false;
+    event = {InputKind::Press, 0, mouse.column + 1, mouse.row + 1};
+    return true;
+}
+
+std::uint32_t ReadingInputMode(std::uint32_t user, bool editor) {
+    if (editor) return kWindowInput | kMouseInput | kExtendedFlags | (user & kInsertMode);
+    return kWindowInput | kExtendedFlags | (user & (kInsertMode | kQuickEditMode));
+}
+
+std::uint32_t RestoredInputMode(std::uint32_t user) { return user | kExtendedFlags; }
+
 int TypedCharacterToCp437(char32_t character) {
     if (character < 0x20) return static_cast<int>(character);
     const std::uint8_t byte = UnicodeToCp437(character);

@@ -1,8 +1,8 @@
 // Decisions of the Windows console, made from plain values so that they are
-// tested on every system: the key model from console key events, the cursor
-// size, the attribute and palette that the console shows, the changes to
-// paint and whether the editor can run. Only WindowsConsole talks to the
-// console itself.
+// tested on every system: the key model from console key events, the pointer
+// from console mouse events, the input modes, the cursor size, the attribute
+// and palette that the console shows, the changes to paint and whether the
+// editor can run. Only WindowsConsole talks to the console itself.
 #pragma once
 
 #include <array>
@@ -42,6 +42,51 @@ struct KeyBytes {
 // nothing. A character typed as Alt and numeric-keypad digits arrives with
 // the release of Alt; the digits themselves give nothing.
 KeyBytes TranslateKey(const ConsoleKeyEvent& key);
+
+// A mouse event as ReadConsoleInput reports it (MOUSE_EVENT_RECORD).
+struct ConsoleMouseEvent {
+    int column = 0;  // the cell in the screen buffer, counted from 0
+    int row = 0;
+    std::uint32_t buttons = 0;  // the buttons held; for the wheel, its step in the high 16 bits
+    std::uint32_t controlKeys = 0;
+    std::uint32_t flags = 0;  // what happened: 0 a button pressed or released
+};
+
+// The bits of a mouse event that the pointer looks at.
+inline constexpr std::uint32_t kFirstButton = 0x0001;
+inline constexpr std::uint32_t kMouseMoved = 0x0001;
+inline constexpr std::uint32_t kDoubleClick = 0x0002;
+inline constexpr std::uint32_t kMouseWheeled = 0x0004;
+inline constexpr std::uint32_t kMouseHorizontalWheeled = 0x0008;
+// Alt, Ctrl and Shift, right and left; Num Lock, Caps Lock and the like do
+// not count.
+inline constexpr std::uint32_t kModifierKeys = 0x001F;
+
+// True for a mouse event that the editor acts on, as on a terminal: the first
+// button pressed on a cell (Press, the cell 1-based), also as the second
+// press of a double click, or a step of the wheel (away from the user
+// WheelUp, towards the user WheelDown), all without Alt, Ctrl or Shift;
+// event then holds it. Releases, motion, the other buttons and the wheel
+// sideways are false: the event is swallowed. held is the buttons held
+// before the event, as earlier events left it, and is updated.
+bool TranslateMouse(const ConsoleMouseEvent& mouse, std::uint32_t& held, InputEvent& event);
+
+// The console's input modes (SetConsoleMode on the input).
+inline constexpr std::uint32_t kWindowInput = 0x0008;
+inline constexpr std::uint32_t kMouseInput = 0x0010;
+inline constexpr std::uint32_t kInsertMode = 0x0020;
+inline constexpr std::uint32_t kQuickEditMode = 0x0040;
+inline constexpr std::uint32_t kExtendedFlags = 0x0080;  // quick edit and insert are set with the rest
+
+// The input mode while the program reads keys, from the user's mode: one
+// key at a time, without echo, Ctrl-C a key (processed input off), size
+// changes reported. In the editor the mouse is reported too, and quick edit
+// is off, so that a click reaches the program instead of selecting text;
+// elsewhere quick edit is the user's. Insert mode stays the user's.
+std::uint32_t ReadingInputMode(std::uint32_t user, bool editor);
+// The user's input mode as given back: as it was, with quick edit and insert
+// set from it too (which a mode without kExtendedFlags leaves as they are).
+std::uint32_t RestoredInputMode(std::uint32_t user);
 
 // The code page 437 byte of a typed character: control characters (Enter,
 // Ctrl-C) are themselves, others the byte whose glyph they are; -1 where

@@ -2,7 +2,15 @@
 
 #include <sys/stat.h>
 
+#include <array>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "driver/Statement.h"
 
@@ -15,36 +23,106 @@ namespace tintlab {
 
 namespace {
 
-constexpr int kCtrlZ = 0x1A;
+constexpr char kCtrlZ = 0x1A;
+constexpr auto kPartLength = static_cast<std::size_t>(kConfigPartLength);
+// The bytes of one part at most: 99 characters, a CR LF counting as one.
+constexpr std::size_t kPartBytes = kPartLength + 1;
 
-struct TextInput {
-    std::FILE* file;
-    bool ended;
+// One bit for each line feed among the 64 bytes from chunk.
+std::uint64_t LineFeedBits(const char* chunk) {
+    std::uint64_t bits = 0;
+#if defined(__SSE2__)
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    for (int i = 0; i < 4; ++i) {
+        const __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(chunk + 16 * i));
+        const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeed)));
+        bits |= std::uint64_t{hits} << (16 * i);
+    }
+#else
+    for (int i = 0; i < 64; ++i) bits |= std::uint64_t{chunk[i] == '\n'} << i;
+#endif
+    return bits;
+}
+
+// The file read in large blocks, as the text mode of DOS and OS/2 delivers
+// it up to its end: Ctrl-Z ends the text. What is left of a block when the
+// next is read (less than a part) moves to the front.
+class BlockInput {
+public:
+    explicit BlockInput(std::FILE* file) : file_(file) {}
+
+    // The first line feed in [from, limit) (within what has been read), or
+    // limit; from never goes back. The line feeds are found 64 bytes at a
+    // time, one bit each, and the bits kept for the next call.
+    const char* FindLineFeed(const char* from, const char* limit) {
+        const auto at = static_cast<std::size_t>(from - bytes_);
+        const auto stop = static_cast<std::size_t>(limit - bytes_);
+        if (at - chunk_ >= 64 || chunk_ == kNoChunk) {
+            chunk_ = at & ~std::size_t{63};
+            bits_ = LineFeedBits(bytes_ + chunk_);
+        }
+        std::uint64_t ahead = bits_ & (~std::uint64_t{0} << (at - chunk_));
+        while (ahead == 0) {
+            if (chunk_ + 64 >= stop) return limit;
+            chunk_ += 64;
+            ahead = bits_ = LineFeedBits(bytes_ + chunk_);
+        }
+        const std::size_t found = chunk_ + static_cast<std::size_t>(std::countr_zero(ahead));
+        return found < stop ? bytes_ + found : limit;
+    }
+
+    // After the bytes up to next have been taken: at least a part's bytes
+    // and one more, unless the text ends first.
+    void Fill(const char* next) {
+        start_ = static_cast<std::size_t>(next - bytes_);
+        if (end_ - start_ > kPartBytes || ended_) return;
+        const std::size_t left = end_ - start_;
+        std::memmove(bytes_, bytes_ + start_, left);
+        start_ = 0;
+        end_ = left;
+        chunk_ = kNoChunk;
+        const std::size_t wanted = sizeof bytes_ - end_;
+        std::size_t n = std::fread(bytes_ + end_, 1, wanted, file_);
+        if (n < wanted) {
+            ended_ = true;
+            if (std::ferror(file_)) error_ = errno != 0 ? errno : EIO;
+        }
+        if (const void* z = std::memchr(bytes_ + end_, kCtrlZ, n)) {
+            n = static_cast<std::size_t>(static_cast<const char*>(z) - (bytes_ + end_));
+            ended_ = true;
+        }
+        end_ += n;
+    }
+
+    const char* Begin() const { return bytes_ + start_; }
+    const char* End() const { return bytes_ + end_; }
+    bool Ended() const { return ended_; }
+    // The errno of a failed read; 0 where the text simply ended.
+    int Error() const { return error_; }
+
+private:
+    static constexpr std::size_t kNoChunk = ~std::size_t{0};
+
+    std::FILE* file_;
+    // Whole chunks of 64 bytes, read in full (what has not been read yet
+    // holds zeros or older bytes, and is never taken for text).
+    alignas(64) char bytes_[64 * 1024] = {};
+    std::size_t chunk_ = kNoChunk;  // the chunk whose line feeds bits_ holds
+    std::uint64_t bits_ = 0;
+    std::size_t start_ = 0;
+    std::size_t end_ = 0;
+    bool ended_ = false;
+    int error_ = 0;
 };
 
-// The next character as the text mode of DOS and OS/2 delivers it: CR LF
-// reads as one LF, a lone CR stays, and Ctrl-Z ends the text. EOF at the
-// end of the text and on a read error (the stream's error flag tells).
-// The one thread of the program needs no stream locking.
-int NextChar(TextInput& in) {
-    if (in.ended) return EOF;
-    int c = getc_unlocked(in.file);
-    if (c == '\r') {
-        const int next = getc_unlocked(in.file);
-        if (next == '\n') return '\n';
-        if (next == EOF) {
-            in.ended = true;
-        } else {
-            std::ungetc(next, in.file);
-        }
-        return c;
-    }
-    if (c == EOF || c == kCtrlZ) {
-        in.ended = true;
-        return EOF;
-    }
-    return c;
-}
+// What the first byte of a part says: most parts can be passed over at once.
+enum class First : std::uint8_t { Other, Blank, Letter };
+constexpr std::array<First, 256> kFirst = [] {
+    std::array<First, 256> first{};
+    for (const char c : {' ', '\t', '\n', '\v', '\f', '\r'}) first[static_cast<unsigned char>(c)] = First::Blank;
+    first['C'] = first['c'] = First::Letter;
+    return first;
+}();
 
 ConfigReading ReadError(int error) {
     ConfigReading reading;
@@ -56,27 +134,51 @@ ConfigReading ReadError(int error) {
 }  // namespace
 
 ConfigReading ReadConfigText(std::FILE* file, ColourSet& colours) {
-    TextInput in{file, false};
-    // One part: up to 99 characters, a line break included; the terminator.
-    char part[kConfigPartLength + 1];
+    BlockInput in(file);
+    const char* text = in.Begin();
     for (;;) {
-        int length = 0;
-        int c = 0;
-        while (length < kConfigPartLength) {
-            c = NextChar(in);
-            if (c == EOF) break;
-            part[length++] = static_cast<char>(c);
-            if (c == '\n') break;
-        }
-        if (c == EOF && std::ferror(file)) return ReadError(errno);
-        if (length == 0) return ConfigReading{};
-        // A NUL inside the part ends the text that the reader sees there.
-        part[length] = '\0';
-        if (ReadStatementLine(part, colours)) {
-            ConfigReading reading;
-            reading.accepted = true;
-            return reading;
-        }
+        in.Fill(text);
+        text = in.Begin();
+        const char* const end = in.End();
+        if (text == end) return in.Error() != 0 ? ReadError(in.Error()) : ConfigReading{};
+        // The parts of this block, until less than a whole one may be left.
+        do {
+            const auto size = static_cast<std::size_t>(end - text);
+            // One part: up to its line break (CR LF reads as one LF; a lone
+            // CR stays), or 99 characters.
+            std::size_t bytes = kPartLength;
+            std::size_t length = kPartLength;
+            bool crlf = false;
+            const char* const window = text + (size < kPartBytes ? size : kPartBytes);
+            if (const char* found = in.FindLineFeed(text, window); found != window) {
+                const auto lf = static_cast<std::size_t>(found - text);
+                crlf = lf > 0 && text[lf - 1] == '\r';
+                if (lf + 1 - crlf <= kPartLength) {
+                    bytes = lf + 1;
+                    length = lf + 1 - crlf;
+                } else {
+                    crlf = false;  // 99 characters, the line break in the next part
+                }
+            } else if (size < kPartLength) {
+                // The last part of the text, unless reading failed there.
+                if (in.Error() != 0) return ReadError(in.Error());
+                bytes = length = size;
+            }
+            const First first = kFirst[static_cast<unsigned char>(*text)];
+            if (first != First::Other && MayBeStatementLine(text, bytes)) {
+                char part[kConfigPartLength + 1];
+                std::memcpy(part, text, length);
+                if (crlf) part[length - 1] = '\n';
+                // A NUL inside the part ends the text that the reader sees there.
+                part[length] = '\0';
+                if (ReadStatementLine(part, colours)) {
+                    ConfigReading reading;
+                    reading.accepted = true;
+                    return reading;
+                }
+            }
+            text += bytes;
+        } while (static_cast<std::size_t>(end - text) > kPartBytes || (in.Ended() && text < end));
     }
 }
 

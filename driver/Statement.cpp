@@ -12,6 +12,8 @@ namespace {
 // The first word of a line goes into a buffer of this size: 19 characters
 // and the terminator. A longer word can never be the keyword.
 constexpr int kKeywordBufferSize = 20;
+// The keyword; MayBeStatementLine (Statement.h) looks for its first letter.
+constexpr const char* kKeyword = "Colors";
 
 // The whitespace of the C scanning routines, the same on both targets.
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
@@ -72,7 +74,7 @@ bool ReadStatementLine(const char* line, ColourSet& colours) {
     }
     if (length == 0) return false;
     keyword[length] = '\0';
-    if (!EqualIgnoringCase(keyword, "Colors")) return false;
+    if (!EqualIgnoringCase(keyword, kKeyword)) return false;
 
     // The keyword counts as the first item converted; then up to twelve
     // numbers, separated by any whitespace, until the first non-number.

@@ -2,6 +2,8 @@
 // configuration file.
 #pragma once
 
+#include <cstddef>
+
 #include "driver/ColourSet.h"
 
 namespace tintlab {
@@ -16,6 +18,16 @@ struct StatementText {
 // The statement for the set: "Colors" and 8, 10 or 12 numbers by its
 // variant, each at the slot's full width; no line break.
 StatementText FormatStatement(const ColourSet& colours);
+
+// Whether ReadStatementLine could take the line of length bytes: its first
+// word (after the whitespace of the C scanning routines) must begin with the
+// keyword's first letter, C or c. A reader passes over every other line
+// without copying it.
+inline bool MayBeStatementLine(const char* line, std::size_t length) {
+    std::size_t i = 0;
+    while (i < length && (line[i] == ' ' || (line[i] >= '\t' && line[i] <= '\r'))) ++i;
+    return i < length && (line[i] == 'C' || line[i] == 'c');
+}
 
 // Reads one line of a configuration file. Declines it (false, the set
 // untouched) unless its first word is the keyword; otherwise stores the

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds TintLab in Release with the benchmark and prints its figures: the
-# editor's terminal bytes and CPU time per key, the programs' start-up in a
-# pseudo-terminal, and configuration reading speed.
-#   bash scripts/bench.sh [--keys N] [--runs N] [--config-mb N]
+# editor's terminal bytes beside curses and the tight ideal, CPU time and
+# instructions (callgrind) per key, the programs' start-up in a
+# pseudo-terminal beside a curses program, and configuration reading speed
+# beside wc -l.
+#   bash scripts/bench.sh [--keys N] [--runs N] [--config-mb N] [--no-callgrind]
 # The figures are measurements, not checks: the script fails only when the
 # build does.
 set -euo pipefail

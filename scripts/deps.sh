@@ -6,8 +6,9 @@ set -euo pipefail
 
 # Building and running the programs.
 build=(g++ cmake ninja-build pkg-config make libncurses-dev ncurses-term)
-# The tests: unit and end-to-end tests, sanitizers, fuzzing, the benchmark.
-test=(libgtest-dev libvterm-dev libbenchmark-dev clang libclang-rt-14-dev)
+# The tests: unit and end-to-end tests, sanitizers, fuzzing, the benchmark
+# (valgrind counts its instructions).
+test=(libgtest-dev libvterm-dev libbenchmark-dev valgrind clang libclang-rt-14-dev)
 # The Debian package (scripts/package.sh) and its test: dependencies from the
 # binaries (dpkg-shlibdeps), the hardening flags (dpkg-buildflags), lintian,
 # and man to read the installed manual pages.

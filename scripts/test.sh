@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds both programs and runs every test: the plain build, the build under
+# Builds both programs and runs every test: the plain build (which also
+# compiles the benchmark, so that it keeps up with the code), the build under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets for a
 # bounded time, the Windows console programs (cross-built, their unit tests
 # and end-to-end tests under Wine), and the scripts with what they make (the
@@ -21,7 +22,7 @@ run_ctest() {
 
 echo "== build and test (plain)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${off[@]}" \
-  -DTINTLAB_TESTS=ON -DTINTLAB_WERROR=ON -DTINTLAB_TOOLS=ON >/dev/null
+  -DTINTLAB_TESTS=ON -DTINTLAB_WERROR=ON -DTINTLAB_TOOLS=ON -DTINTLAB_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
 run_ctest build
 

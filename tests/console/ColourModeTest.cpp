@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,77 @@ TEST(ColourMode, EveryAttributeResetsAndSetsBothColours) {
                 if (bit7 == Bit7::Blink) {
                     EXPECT_EQ(blink, a >= 0x80) << sgr.substr(1);
                 }
+            }
+        }
+    }
+}
+
+TEST(ColourMode, ColourParametersInEachModesForm) {
+    struct Case {
+        bool background;
+        std::uint8_t colour;
+        ColourMode mode;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {false, 0, ColourMode::TrueColour, "38;2;0;0;0"},       {true, 15, ColourMode::TrueColour, "48;2;255;255;255"},
+        {false, 6, ColourMode::TrueColour, "38;2;170;85;0"},    {false, 7, ColourMode::Palette256, "38;5;248"},
+        {true, 1, ColourMode::Palette256, "48;5;19"},           {false, 6, ColourMode::Sixteen, "33"},
+        {false, 14, ColourMode::Sixteen, "93"},                 {true, 1, ColourMode::Sixteen, "44"},
+        {true, 12, ColourMode::Sixteen, "101"},                 {false, 4, ColourMode::Eight, "31"},
+        {true, 7, ColourMode::Eight, "47"},                     {false, 9, ColourMode::Monochrome, ""},
+    };
+    for (const Case& c : cases) {
+        char text[kColourParameterSize];
+        const int length = ColourParameter(text, c.background, c.colour, c.mode);
+        EXPECT_EQ(std::string(text, static_cast<std::size_t>(length)), c.expected)
+            << "colour " << int{c.colour} << " mode " << static_cast<int>(c.mode);
+    }
+}
+
+// The pen of an attribute, sent from a reset, shows what AppendSgr shows:
+// the same parameters, whatever their order.
+TEST(ColourMode, PenAgreesWithTheFullSequence) {
+    const ColourMode modes[] = {ColourMode::Monochrome, ColourMode::Eight, ColourMode::Sixteen,
+                                ColourMode::Palette256, ColourMode::TrueColour};
+    for (const Bit7 bit7 : {Bit7::BrightBackground, Bit7::Blink}) {
+        for (const ColourMode mode : modes) {
+            for (int a = 0; a < 256; ++a) {
+                const auto attribute = static_cast<std::uint8_t>(a);
+                const Pen pen = PenFor(attribute, mode, bit7);
+                std::vector<std::string> fromPen = {"0"};
+                if (pen.bold) fromPen.push_back("1");
+                if (pen.blink) fromPen.push_back("5");
+                if (pen.reverse) fromPen.push_back("7");
+                char text[kColourParameterSize];
+                if (pen.foreground != Pen::kOwnColour) {
+                    fromPen.emplace_back(text, static_cast<std::size_t>(ColourParameter(
+                                                   text, false, static_cast<std::uint8_t>(pen.foreground), mode)));
+                }
+                if (pen.background != Pen::kOwnColour) {
+                    fromPen.emplace_back(text, static_cast<std::size_t>(ColourParameter(
+                                                   text, true, static_cast<std::uint8_t>(pen.background), mode)));
+                }
+                // AppendSgr's parameters, a colour's numbers kept together.
+                const std::string sgr = Sgr(attribute, mode, bit7);
+                std::vector<std::string> fromSgr;
+                std::string body = sgr.substr(2, sgr.size() - 3);
+                for (std::size_t start = 0; start <= body.size();) {
+                    std::size_t end = body.find(';', start);
+                    if (end == std::string::npos) end = body.size();
+                    std::string part = body.substr(start, end - start);
+                    if (part == "38" || part == "48") {
+                        const int more = body.compare(end + 1, 1, "2") == 0 ? 4 : 2;
+                        for (int i = 0; i < more; ++i) end = body.find(';', end + 1);
+                        if (end == std::string::npos) end = body.size();
+                        part = body.substr(start, end - start);
+                    }
+                    fromSgr.push_back(part);
+                    start = end + 1;
+                }
+                std::sort(fromPen.begin(), fromPen.end());
+                std::sort(fromSgr.begin(), fromSgr.end());
+                EXPECT_EQ(fromPen, fromSgr) << "attribute " << a << " mode " << static_cast<int>(mode) << " " << sgr.substr(1);
             }
         }
     }

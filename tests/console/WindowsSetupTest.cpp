@@ -1,5 +1,6 @@
-// The Windows console's decisions: keys from console key events, the cursor
-// size, the attribute shown, the changes to paint, and the editor's checks.
+// The Windows console's decisions: keys from console key events, the pointer
+// from console mouse events, the input modes, the cursor size, the attribute
+// shown, the changes to paint, and the editor's checks.
 #include "console/WindowsSetup.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,116 @@ TEST(TranslateKey, GivesTheKeyModelOfEachKey) {
         {"the Alt+numpad character at Alt's release", {false, kVkMenu, 56, u'\u00C4', 0}, {0x8E}},
     };
     for (const auto& c : cases) EXPECT_EQ(Bytes(TranslateKey(c.key)), c.bytes) << c.label;
+}
+
+TEST(TranslateMouse, FirstButtonPressesAndWheelStepsOnlyTheRestSwallowed) {
+    constexpr std::uint32_t kFirst = kFirstButton, kRight = 0x0002, kMiddle = 0x0004;
+    constexpr std::uint32_t kRightAlt = 0x0001, kLeftCtrl = 0x0008, kShift = 0x0010, kNumLock = 0x0020,
+                            kScrollLock = 0x0040, kCapsLock = 0x0080;
+    constexpr std::uint32_t kAway = 0x00780000, kTowards = 0xFF880000;  // wheel steps of +120 and -120
+    constexpr InputKind kPress = InputKind::Press;
+    const InputEvent none{};
+    const struct {
+        const char* label;
+        std::uint32_t heldBefore;
+        ConsoleMouseEvent mouse;
+        InputEvent event;  // none: swallowed
+        std::uint32_t heldAfter;
+    } cases[] = {
+        {"press in the top-left cell", 0, {0, 0, kFirst, 0, 0}, {kPress, 0, 1, 1}, kFirst},
+        {"press on the status line", 0, {79, 24, kFirst, 0, 0}, {kPress, 0, 80, 25}, kFirst},
+        {"press beyond 80x25", 0, {99, 29, kFirst, 0, 0}, {kPress, 0, 100, 30}, kFirst},
+        {"second press of a double click", 0, {5, 6, kFirst, 0, kDoubleClick}, {kPress, 0, 6, 7}, kFirst},
+        {"press with the right button held", kRight, {5, 6, kFirst | kRight, 0, 0}, {kPress, 0, 6, 7},
+         kFirst | kRight},
+        {"Num Lock, Caps Lock and Scroll Lock on", 0,
+         {5, 6, kFirst, kNumLock | kCapsLock | kScrollLock | kEnhancedKey, 0}, {kPress, 0, 6, 7}, kFirst},
+        {"release", kFirst, {5, 6, 0, 0, 0}, none, 0},
+        {"right pressed, the first held", kFirst, {5, 6, kFirst | kRight, 0, 0}, none, kFirst | kRight},
+        {"right released, the first held", kFirst | kRight, {5, 6, kFirst, 0, 0}, none, kFirst},
+        {"the right button", 0, {5, 6, kRight, 0, 0}, none, kRight},
+        {"the middle button", 0, {5, 6, kMiddle, 0, 0}, none, kMiddle},
+        {"motion with the first button held", 0, {5, 6, kFirst, 0, kMouseMoved}, none, kFirst},
+        {"motion without a button", 0, {5, 6, 0, 0, kMouseMoved}, none, 0},
+        {"Shift and a press", 0, {5, 6, kFirst, kShift, 0}, none, kFirst},
+        {"Ctrl and a press", 0, {5, 6, kFirst, kLeftCtrl, 0}, none, kFirst},
+        {"AltGr and a press", 0, {5, 6, kFirst, kRightAlt, 0}, none, kFirst},
+        {"a press off the buffer", 0, {-1, 6, kFirst, 0, 0}, none, kFirst},
+        {"an event of a kind unknown", 0, {5, 6, kFirst, 0, 0x0010}, none, kFirst},
+        {"wheel away from the user", 0, {5, 6, kAway, 0, kMouseWheeled}, {InputKind::WheelUp}, 0},
+        {"wheel towards the user", 0, {5, 6, kTowards, 0, kMouseWheeled}, {InputKind::WheelDown}, 0},
+        {"wheel, the first held", kFirst, {5, 6, kAway | kFirst, 0, kMouseWheeled}, {InputKind::WheelUp}, kFirst},
+        {"wheel step of one", 0, {5, 6, 0x00010000, 0, kMouseWheeled}, {InputKind::WheelUp}, 0},
+        {"wheel without a step", 0, {5, 6, 0, 0, kMouseWheeled}, none, 0},
+        {"Ctrl and the wheel", 0, {5, 6, kAway, kLeftCtrl, kMouseWheeled}, none, 0},
+        {"the wheel sideways", 0, {5, 6, kAway, 0, kMouseHorizontalWheeled}, none, 0},
+    };
+    for (const auto& c : cases) {
+        std::uint32_t held = c.heldBefore;
+        InputEvent event{};
+        const bool taken = TranslateMouse(c.mouse, held, event);
+        EXPECT_EQ(taken, !(c.event == none)) << c.label;
+        if (taken) {
+            EXPECT_EQ(event, c.event) << c.label;
+        }
+        EXPECT_EQ(held, c.heldAfter) << c.label;
+    }
+}
+
+TEST(TranslateMouse, ADoubleClickIsTwoPressesADragOne) {
+    // As the console reports them: press, release, press (double click), release.
+    const ConsoleMouseEvent doubleClick[] = {
+        {10, 3, kFirstButton, 0, 0}, {10, 3, 0, 0, 0}, {10, 3, kFirstButton, 0, kDoubleClick}, {10, 3, 0, 0, 0}};
+    // Pressed, moved while held, and the held button reported again.
+    const ConsoleMouseEvent drag[] = {
+        {10, 3, kFirstButton, 0, 0}, {11, 3, kFirstButton, 0, kMouseMoved}, {11, 3, kFirstButton, 0, 0}};
+    const struct {
+        const char* label;
+        const ConsoleMouseEvent* events;
+        int count;
+        int presses;
+    } cases[] = {{"double click", doubleClick, 4, 2}, {"drag", drag, 3, 1}};
+    for (const auto& c : cases) {
+        std::uint32_t held = 0;
+        int presses = 0;
+        for (int i = 0; i < c.count; ++i) {
+            InputEvent event{};
+            if (TranslateMouse(c.events[i], held, event)) {
+                EXPECT_EQ(event, (InputEvent{InputKind::Press, 0, 11, 4})) << c.label << " " << i;
+                ++presses;
+            }
+        }
+        EXPECT_EQ(presses, c.presses) << c.label;
+    }
+}
+
+TEST(ReadingInputMode, MouseAndNoQuickEditInTheEditorTheUsersModesBack) {
+    constexpr std::uint32_t kProcessed = 0x0001, kLine = 0x0002, kEcho = 0x0004, kVirtualTerminal = 0x0200;
+    const struct {
+        const char* label;
+        std::uint32_t user;
+        std::uint32_t editor;
+        std::uint32_t keys;  // at the question and the prompt
+        std::uint32_t restored;
+    } cases[] = {
+        // The usual console: line input, echo, insert, quick edit and the mouse.
+        {"the usual", 0x01F7, 0x00B8, 0x00E8, 0x01F7},
+        {"quick edit and insert off", kProcessed | kLine | kEcho | kExtendedFlags, 0x0098, 0x0088, 0x0087},
+        {"virtual terminal input", 0x02F7, 0x00B8, 0x00E8, 0x02F7},
+        // Quick edit and insert as reported, even where the console did not
+        // say that they are.
+        {"without the extended flag", kProcessed | kLine | kEcho | kQuickEditMode, 0x0098, 0x00C8, 0x00C7},
+        {"nothing", 0, 0x0098, 0x0088, 0x0080},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReadingInputMode(c.user, true), c.editor) << c.label;
+        EXPECT_EQ(ReadingInputMode(c.user, false), c.keys) << c.label;
+        EXPECT_EQ(RestoredInputMode(c.user), c.restored) << c.label;
+        for (const bool editor : {true, false}) {
+            EXPECT_EQ(ReadingInputMode(c.user, editor) & (kProcessed | kLine | kEcho | kVirtualTerminal), 0u)
+                << c.label << ": keys one at a time, Ctrl-C a key";
+        }
+    }
 }
 
 TEST(TypedCharacterToCp437, ControlsAreThemselvesOthersTheirGlyphByte) {

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace tintlab {
@@ -47,13 +48,19 @@ TEST(ReadConfigFile, TakesTheFirstColorsStatementOfTheFile) {
 }
 
 ConfigReading ReadBytes(const std::string& bytes, ColourSet& set) {
-    std::FILE* file = std::tmpfile();
-    EXPECT_NE(file, nullptr);
+    // A named file in the temporary directory: tmpfile() wants the root of
+    // the drive on Windows, which is not always writable.
+    static int made = 0;
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("tintlab-config-" + std::to_string(getpid()) + "-" + std::to_string(++made));
+    std::FILE* file = std::fopen(path.string().c_str(), "w+b");
+    EXPECT_NE(file, nullptr) << path;
     if (file == nullptr) return {};
     std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::rewind(file);
     const ConfigReading reading = ReadConfigText(file, set);
     std::fclose(file);
+    std::filesystem::remove(path);
     return reading;
 }
 
@@ -110,6 +117,42 @@ TEST(ReadConfigText, ReadsLinesInPartsOf99Characters) {
         EXPECT_EQ(reading.accepted, c.accepted) << c.name;
         EXPECT_EQ(set.variant, c.variant) << c.name;
         EXPECT_EQ(AllSlots(set), c.slots) << c.name;
+    }
+}
+
+// Comment lines of exactly size bytes in all.
+std::string Filler(std::size_t size) {
+    std::string text;
+    while (text.size() + 50 <= size) text += "; filler" + std::string(40, '.') + "\r\n";
+    const std::size_t rest = size - text.size();
+    if (rest == 1) text += "\n";
+    if (rest >= 2) text += ";" + std::string(rest - 2, '.') + "\n";
+    return text;
+}
+
+TEST(ReadConfigText, LinesAcrossTheReadersBlocks) {
+    // The reader takes the file in blocks of 64 KiB: whatever a block's end
+    // cuts, a part, a CR LF or Ctrl-Z, reads as it does anywhere else.
+    for (std::size_t at = 65536 - 120; at <= 65536 + 20; ++at) {
+        struct {
+            std::string tail;
+            bool accepted;
+            const char* slots;
+        } cases[] = {
+            {std::string(99, 'x') + "Colors 5\r\n", true, "5 9 10 11 14 12 48 7 7 7 7 7"},
+            {std::string(98, 'x') + "Colors 5\r\n", false, kBuiltInSlots},
+            {"\r\nColors 6\r\n", true, "6 9 10 11 14 12 48 7 7 7 7 7"},
+            {"Port 2\r\r\nColors 6 7\r\n", true, "6 7 10 11 14 12 48 7 7 7 7 7"},
+            {"\x1a" "Colors 7\n", false, kBuiltInSlots},
+            {"Colors 8\r\x1a 9\n", true, "8 9 10 11 14 12 48 7 7 7 7 7"},
+        };
+        for (const auto& c : cases) {
+            ColourSet set = kBuiltInColours;
+            const ConfigReading reading = ReadBytes(Filler(at) + c.tail, set);
+            ASSERT_TRUE(reading.readable);
+            ASSERT_EQ(reading.accepted, c.accepted) << "at " << at << ": " << c.tail;
+            ASSERT_EQ(AllSlots(set), c.slots) << "at " << at << ": " << c.tail;
+        }
     }
 }
 

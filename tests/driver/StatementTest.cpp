@@ -166,5 +166,23 @@ TEST(ReadStatementLine, ReadsBackWhatTheWriterWrote) {
     }
 }
 
+// The reader's quick test lets pass every line that ReadStatementLine could
+// take, and only those whose first word starts as the keyword does.
+TEST(MayBeStatementLine, LooksAtTheFirstLetterOfTheFirstWord) {
+    const struct {
+        std::string line;
+        bool may;
+    } cases[] = {
+        {"Colors 1 2 3", true},  {" \t\v\f\r\ncolors", true},  {"C", true},
+        {"; Colors 1", false},   {"", false},                     {"   ", false},
+        {std::string("\0Colors", 7), false}, {"\x1a" "Colors", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MayBeStatementLine(c.line.data(), c.line.size()), c.may) << c.line;
+        ColourSet set = kBuiltInColours;
+        EXPECT_TRUE(c.may || !ReadStatementLine(c.line.c_str(), set)) << c.line;
+    }
+}
+
 }  // namespace
 }  // namespace tintlab

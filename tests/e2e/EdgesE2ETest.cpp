@@ -39,6 +39,16 @@ char ProcessState(pid_t pid) {
     return end == std::string::npos || end + 2 >= stat.size() ? 0 : stat[end + 2];
 }
 
+// How often the process has given up the processor of its own accord: it
+// grows when a continued process stops again.
+long VoluntarySwitches(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+    }
+    return -1;
+}
+
 // The process id that bash printed for background job 1, or 0.
 pid_t JobPid(const PtySession& shell) {
     std::smatch match;
@@ -94,9 +104,13 @@ TEST_P(EdgesE2E, StartedInTheBackgroundItWaitsForTheForeground) {
     EXPECT_FALSE(shell.AltScreen()) << "nothing drawn from the background";
 
     // Continued in the background, it stops again.
+    const long switches = VoluntarySwitches(pid);
     shell.Send("bg\r");
     ASSERT_TRUE(shell.WaitForText("[1]+ " + Command(GetParam()) + " /XE1 &")) << shell.ScreenText();
-    ASSERT_TRUE(shell.WaitUntil([&] { return ProcessState(pid) == 'T'; })) << shell.ScreenText();
+    // Stopped again, not still stopped from before: an fg while it runs would
+    // find it stopping and leave it so, as bash does with any job.
+    ASSERT_TRUE(shell.WaitUntil([&] { return VoluntarySwitches(pid) > switches && ProcessState(pid) == 'T'; }))
+        << shell.ScreenText();
     EXPECT_FALSE(shell.AltScreen());
 
     shell.Send("fg\r");

@@ -11,15 +11,18 @@
 // it: the attributes used here never put light grey text on a background
 // other than black. Wine's console keeps the size it started with, so
 // resizing is not tried here.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
+#include <cctype>
 #include <cstdio>
+#include <fstream>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "Fixtures.h"
@@ -539,6 +542,234 @@ TEST_P(WindowsE2E, LargerWindowShowsTheScreenTopLeft) {
     EXPECT_EQ(tintlab::e2e::Describe(s.WaitExit()), "exit 0");
 }
 
+// --- the mouse -------------------------------------------------------------
+
+// Wine's console on a Unix terminal makes no mouse event of what the terminal
+// reports: it asks the terminal for no reports (it sends no ESC [ ? 1000 h
+// when the program asks for mouse input) and takes a report that comes all
+// the same as Alt-[ and characters. So the mouse events here come from
+// mouse_feeder_windows.exe, which runs the program on its console and writes
+// console input records into it as a Windows console reports the mouse, and
+// which notes every change of the console's input mode.
+constexpr unsigned kMouseInputMode = 0x0010;
+constexpr unsigned kQuickEditMode = 0x0040;
+constexpr unsigned kExtendedFlags = 0x0080;
+
+// A path as Wine's programs name it (drive Z: is the Unix root).
+std::string WinePath(const std::string& path) {
+    std::string windows = "Z:" + path;
+    for (char& c : windows) c = c == '/' ? '\\' : c;
+    return windows;
+}
+
+class FedProgram {
+   public:
+    FedProgram(const WindowsProgram& program, std::vector<std::string> args,
+               const std::string& directory = "") {
+        WriteBytes(files_ / "feed", "");
+        std::vector<std::string> feederArgs = {WinePath(files_ / "feed"), WinePath(files_ / "modes"),
+                                               WinePath(program.path)};
+        for (auto& a : args) feederArgs.push_back(std::move(a));
+        SessionOptions options = UnderWine(program, std::move(feederArgs), directory);
+        options.argv[1] = TINTLAB_WINDOWS_FEEDER;
+        session_ = std::make_unique<PtySession>(options);
+    }
+
+    PtySession& Session() { return *session_; }
+    // Console input records, written into the input in one call.
+    void Feed(const std::string& records) {
+        std::ofstream(files_ / "feed", std::ios::app) << records << "\n" << std::flush;
+    }
+    // The input modes noted: the user's, each one set while the program ran,
+    // and the one it left ("user", "mode" and "end" lines).
+    std::vector<std::pair<std::string, unsigned>> Modes() const {
+        std::vector<std::pair<std::string, unsigned>> modes;
+        const std::string text = ReadFile(files_ / "modes");
+        // Whole lines only: the feeder may be writing the last one.
+        for (std::size_t start = 0, end = text.find('\n'); end != std::string::npos;
+             start = end + 1, end = text.find('\n', start)) {
+            const std::string line = text.substr(start, end - start);
+            const auto space = line.find(' ');
+            if (space == std::string::npos) continue;
+            modes.emplace_back(line.substr(0, space),
+                               static_cast<unsigned>(std::stoul(line.substr(space + 1), nullptr, 16)));
+        }
+        return modes;
+    }
+    bool LastMode(const char* kind, unsigned& mode) const {
+        const auto modes = Modes();
+        for (auto it = modes.rbegin(); it != modes.rend(); ++it) {
+            if (it->first == kind) {
+                mode = it->second;
+                return true;
+            }
+        }
+        return false;
+    }
+    // Waits until the mode set last shows the mouse reported, or not.
+    bool WaitForMouseMode(bool on) {
+        return session_->WaitUntil(
+            [&] {
+                unsigned mode = 0;
+                return LastMode("mode", mode) && ((mode & kMouseInputMode) != 0) == on;
+            },
+            std::chrono::seconds(5));
+    }
+
+   private:
+    TempDirectory files_;
+    std::unique_ptr<PtySession> session_;
+};
+
+// Mouse events as MOUSE_EVENT_RECORDs: the cell 1-based here, 0-based there.
+std::string MouseRecord(int column, int row, unsigned buttons, unsigned flags = 0, unsigned keys = 0) {
+    char text[80];
+    std::snprintf(text, sizeof text, "m %d %d 0x%X 0x%X 0x%X", column - 1, row - 1, buttons, flags, keys);
+    return text;
+}
+// A press of the first button and its release.
+std::string ClickRecords(int column, int row, unsigned keys = 0) {
+    return MouseRecord(column, row, 1, 0, keys) + ";" + MouseRecord(column, row, 0, 0, keys);
+}
+constexpr unsigned kWheelAway = 0x00780000;     // a step of +120: wheel up
+constexpr unsigned kWheelTowards = 0xFF880000;  // -120: wheel down
+constexpr unsigned kWheeled = 0x0004;
+constexpr char kPageDownRecord[] = "k 0x22 0x51 0";
+constexpr char kRightRecord[] = "k 0x27 0x4D 0";
+constexpr char kEscRecord[] = "k 0x1B 0x01 0x1B";
+// A typed character: a letter or digit with its virtual key, others with none.
+std::string CharacterRecord(char c) {
+    const unsigned key =
+        std::isalnum(static_cast<unsigned char>(c)) ? static_cast<unsigned>(std::toupper(c)) : 0;
+    char text[40];
+    std::snprintf(text, sizeof text, "k 0x%X 0 0x%X", key, static_cast<unsigned>(c));
+    return text;
+}
+
+// A cell of a work area: the middle one of its cells in reading order.
+void CellOfSlot(const LayoutFixture& layout, int slot, int& column, int& row) {
+    int middle = layout.CellsOfSlot(slot) / 2;
+    for (row = 1; row <= 24; ++row) {
+        for (column = 1; column <= 80; ++column) {
+            if (layout.SlotAt(column, row) == slot && middle-- == 0) return;
+        }
+    }
+}
+
+bool ShowsArea(const PtySession& s, int slot, unsigned value) {
+    return s.RowText(25) == StatusLine(kAreaNames[slot - 1], value);
+}
+bool ShowsArea(const PtySession& s, int slot) {
+    return ShowsArea(s, slot, kBuiltIn[static_cast<std::size_t>(slot - 1)]);
+}
+
+// A click on a cell selects the work area that owns it, the wheel pages,
+// and every other mouse event is swallowed; the console reports the mouse,
+// with quick edit off, only while the editor runs.
+TEST_P(WindowsE2E, MouseClickSelectsTheWorkAreaUnderThePointer) {
+    const LayoutFixture layout = ReadLayout("xer5");
+    FedProgram fed(GetParam(), {"/XE5"});
+    PtySession& s = fed.Session();
+    ASSERT_TRUE(s.WaitForText(StatusLine("Border colour", 112))) << s.ScreenText() << s.Stderr();
+    ASSERT_TRUE(fed.WaitForMouseMode(true));
+    unsigned user = 0;
+    unsigned editor = 0;
+    ASSERT_TRUE(fed.LastMode("user", user));
+    ASSERT_TRUE(fed.LastMode("mode", editor));
+    EXPECT_EQ(editor & (kQuickEditMode | kExtendedFlags), kExtendedFlags) << std::hex << editor;
+
+    // From the last work area down to the first, so that each click moves.
+    for (int slot = 12; slot >= 1; --slot) {
+        int column = 0;
+        int row = 0;
+        CellOfSlot(layout, slot, column, row);
+        fed.Feed(ClickRecords(column, row));
+        EXPECT_TRUE(s.WaitUntil([&] { return ShowsArea(s, slot); }))
+            << "click on (" << column << "," << row << "): " << s.RowText(25);
+    }
+    fed.Feed(MouseRecord(40, 12, kWheelAway, kWheeled));
+    ASSERT_TRUE(s.WaitUntil([&] { return ShowsArea(s, 12); })) << "wheel up: " << s.RowText(25);
+    fed.Feed(MouseRecord(40, 12, kWheelTowards, kWheeled));
+    ASSERT_TRUE(s.WaitUntil([&] { return ShowsArea(s, 1); })) << "wheel down: " << s.RowText(25);
+
+    // Each followed by Page Down in the same write: the status line shows
+    // that the event was read first and changed nothing. Cell (60,4) lies
+    // in the highlighted entry, which is work area 7.
+    const struct {
+        const char* what;
+        std::string records;
+    } swallowed[] = {
+        {"a click on the status line", ClickRecords(10, 25)},
+        {"a click in the last cell", ClickRecords(80, 25)},
+        {"the right button", MouseRecord(60, 4, 2) + ";" + MouseRecord(60, 4, 0)},
+        {"the middle button", MouseRecord(60, 4, 4) + ";" + MouseRecord(60, 4, 0)},
+        {"a release alone", MouseRecord(60, 4, 0)},
+        {"Shift and a click", ClickRecords(60, 4, 0x0010)},
+        {"Ctrl and a click", ClickRecords(60, 4, 0x0008)},
+        {"Alt and a click", ClickRecords(60, 4, 0x0002)},
+        {"Ctrl and the wheel", MouseRecord(60, 4, kWheelAway, kWheeled, 0x0008)},
+        {"motion with the button held", MouseRecord(60, 4, 1, 0x0001) + ";" + MouseRecord(61, 4, 0, 0x0001)},
+        {"the wheel sideways", MouseRecord(60, 4, kWheelAway, 0x0008)},
+        {"a click off the buffer", ClickRecords(0, 4)},
+    };
+    int area = 1;
+    for (const auto& e : swallowed) {
+        fed.Feed(e.records + ";" + kPageDownRecord);
+        area = area % 12 + 1;
+        EXPECT_TRUE(s.WaitUntil([&] { return ShowsArea(s, area); })) << e.what << ": " << s.RowText(25);
+    }
+    // A click and Right in one write: Right acts on the work area clicked.
+    fed.Feed(ClickRecords(60, 4) + ";" + kRightRecord);
+    EXPECT_TRUE(s.WaitUntil([&] { return ShowsArea(s, 7, 49); })) << s.RowText(25);
+    EXPECT_TRUE(PictureDifferences(s, layout).empty()) << PictureDifferences(s, layout);
+
+    fed.Feed(kEscRecord);
+    ASSERT_TRUE(s.WaitForText("[y/N]?")) << s.ScreenText();
+    ASSERT_TRUE(fed.WaitForMouseMode(false));
+    fed.Feed(CharacterRecord('n'));
+    EXPECT_EQ(tintlab::e2e::Describe(s.WaitExit()), "exit 0");
+    WaitForRow(s, "Colors 112 9 10 11 14 12 49 7 7 7 7 7");
+    EXPECT_NE(RowOf(s, "Colors 112 9 10 11 14 12 49 7 7 7 7 7"), 0) << s.ScreenText();
+    unsigned end = 0;
+    ASSERT_TRUE(fed.LastMode("end", end));
+    EXPECT_EQ(end, user) << std::hex << "the user's input mode back: " << end << " for " << user;
+    EXPECT_FALSE(s.MouseReported()) << "the terminal reports no mouse after the end";
+}
+
+// After the editor the console reports no mouse and quick edit is the
+// user's again; mouse events that reach the input all the same are
+// neither an answer nor part of the name.
+TEST_P(WindowsE2E, MouseAtTheQuestionAndThePromptDoesNothing) {
+    TempDirectory dir;
+    FedProgram fed(GetParam(), {}, dir.Path());
+    PtySession& s = fed.Session();
+    ASSERT_TRUE(s.WaitForText("Current work area: Border colour")) << s.ScreenText() << s.Stderr();
+    ASSERT_TRUE(fed.WaitForMouseMode(true));
+    fed.Feed(kEscRecord);
+    ASSERT_TRUE(s.WaitForText("[y/N]?")) << s.ScreenText();
+    ASSERT_TRUE(fed.WaitForMouseMode(false));
+    unsigned user = 0;
+    unsigned keys = 0;
+    ASSERT_TRUE(fed.LastMode("user", user));
+    ASSERT_TRUE(fed.LastMode("mode", keys));
+    EXPECT_EQ(keys & kQuickEditMode, user & kQuickEditMode) << std::hex << keys << " for " << user;
+
+    const std::string mouse = ClickRecords(5, 5) + ";" + MouseRecord(5, 5, kWheelAway, kWheeled) + ";" +
+                              MouseRecord(5, 5, kWheelTowards, kWheeled);
+    fed.Feed(mouse + ";" + CharacterRecord('y'));
+    ASSERT_TRUE(s.WaitForText("Please enter a file name:")) << s.ScreenText();
+    fed.Feed(mouse + ";" + CharacterRecord('a') + ";" + mouse + ";" + CharacterRecord('b') + ";" + mouse +
+             ";k 0x0D 0x1C 0x0D");
+    EXPECT_EQ(tintlab::e2e::Describe(s.WaitExit()), "exit 0");
+    WaitForRow(s, std::string(kPrompt) + "ab");
+    EXPECT_NE(RowOf(s, std::string(kQuestion) + "y"), 0) << s.ScreenText();
+    EXPECT_NE(RowOf(s, std::string(kPrompt) + "ab"), 0) << s.ScreenText();
+    EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"ab"});
+    unsigned end = 0;
+    ASSERT_TRUE(fed.LastMode("end", end));
+    EXPECT_EQ(end, user) << std::hex << end << " for " << user;
+}
+
 // A crash gives the user's buffer back before the crash takes its course
 // (under Wine: its debugger's report, then the end of the program).
 TEST(WindowsConsoleE2E, CrashInTheFullScreenGivesTheUsersBufferBack) {
@@ -562,6 +793,24 @@ TEST(WindowsConsoleE2E, CrashInTheFullScreenGivesTheUsersBufferBack) {
     if (report != std::string::npos) {
         EXPECT_LT(restored, report);
     }
+}
+
+// A crash gives the user's input mode back too. (Wine's console refuses to
+// raise Ctrl-Break, so the control handler's way out, which gives back the
+// same, is not tried here.)
+TEST(WindowsConsoleE2E, CrashInTheFullScreenGivesTheInputModeBack) {
+    const WindowsProgram demo{"console_demo_windows.exe", TINTLAB_WINDOWS_DEMO, true};
+    FedProgram fed(demo, {});
+    PtySession& s = fed.Session();
+    ASSERT_TRUE(s.WaitForText("full screen")) << s.ScreenText() << s.Stderr();
+    ASSERT_TRUE(fed.WaitForMouseMode(true));
+    fed.Feed(CharacterRecord('!'));
+    EXPECT_NE(tintlab::e2e::Describe(s.WaitExit(std::chrono::seconds(30))), "still running");
+    unsigned user = 0;
+    unsigned end = 0;
+    ASSERT_TRUE(fed.LastMode("user", user));
+    ASSERT_TRUE(fed.LastMode("end", end));
+    EXPECT_EQ(end, user) << std::hex << end << " for " << user;
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, WindowsE2E, ::testing::ValuesIn(kWindowsPrograms),

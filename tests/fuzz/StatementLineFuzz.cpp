@@ -1,5 +1,6 @@
 // ReadStatementLine on arbitrary bytes: no fault, a declined line leaves the
-// set alone, an accepted one gives a variant that the writer knows, and the
+// set alone, an accepted one gives a variant that the writer knows, passes
+// MayBeStatementLine (which lets the file reader skip lines), and the
 // writer's text reads back as the same set.
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!SameSet(set, before)) std::abort();
         return 0;
     }
+    if (!MayBeStatementLine(line.data(), size)) std::abort();
     if (set.variant != LayoutVariant::Bt260 && set.variant != LayoutVariant::XeR1 &&
         set.variant != LayoutVariant::XeR5) {
         std::abort();

@@ -1,0 +1,71 @@
+// What the parts of the benchmark share: the options, time and memory
+// readings, the pseudo-terminal reader and the instruction counts taken
+// under callgrind.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tintlab::bench {
+
+struct Options {
+    long keys = 10000;        // colour keys per CPU-time measurement
+    int runs = 20;            // start-ups per program
+    long configMegabytes = 100;
+    bool callgrind = true;    // instruction counts, where valgrind is there
+    const char* self = "";    // this program, for the runs under callgrind
+};
+
+using Clock = std::chrono::steady_clock;
+
+double CpuSeconds();
+double SecondsSince(Clock::time_point start);
+long OwnMaxRssKb();
+// A "Name:   1234 kB" line of /proc/<pid>/status; -1 where there is none.
+long ProcStatusKb(const char* pid, const char* name);
+double Median(std::vector<double> values);
+
+// Reads a program's output from a pseudo-terminal's master side.
+class PtyReader {
+public:
+    explicit PtyReader(int master) : master_(master) {}
+    // Reads until the text has arrived (since the last wait), the terminal
+    // closes or the time runs out.
+    bool WaitFor(std::string_view text, double limitSeconds);
+    // Reads until the terminal closes (the program has ended).
+    bool WaitClosed(double limitSeconds);
+    std::size_t Size() const { return seen_.size(); }
+
+private:
+    void Pump(int timeoutMs);
+
+    int master_;
+    std::string seen_;
+    std::size_t searchFrom_ = 0;
+    bool closed_ = false;
+};
+
+void SendAll(int fd, std::string_view bytes);
+
+// Whether valgrind can be run here.
+bool HaveCallgrind();
+// The instructions (Ir) that a program run under callgrind takes, or -1.
+// With a terminal text, the program runs in an 80x25 pseudo-terminal with the
+// environment given, and the terminal is hung up once that text has arrived.
+long long CallgrindInstructions(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                                std::string_view terminalText = {});
+
+void BenchStartup(const Options& options);
+void BenchConfig(const Options& options);
+void BenchFrames(const Options& options);
+// What callgrind counts: the editor on one layout and work area with count
+// keys of one kind, and one reading of a configuration file.
+int RunKeys(const char* layout, unsigned slot, const char* key, const char* mode, long count);
+int ReadConfigOnce(const char* path);
+
+}  // namespace tintlab::bench
