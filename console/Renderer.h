@@ -94,7 +94,6 @@ public:
 
     void Render(const Screen& screen, bool cursorVisible, OutputBuffer& out);
 
-    bool FullScreen() const { return fullScreen_; }
     // The terminal's size, 0 where it is not known. Erasing to the end of a
     // row or of the screen and running on from column 80 into the next row
     // are used only where the terminal has exactly 80 columns (and 25 rows):

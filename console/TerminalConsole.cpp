@@ -31,8 +31,18 @@ namespace {
 constexpr int kInput = STDIN_FILENO;
 constexpr int kOutput = STDOUT_FILENO;
 
-// Mouse buttons reported (1000) in the SGR form ESC [ < b ; x ; y M/m (1006),
-// only while the editor runs; off in the opposite order.
+// Escape sequences this file emits itself (the picture's own come from
+// Renderer, the others from terminfo: smcup, rmcup, enacs, civis, cnorm):
+//   ESC [ 0 m                   colours back to the terminal's own
+//   ESC [ H ESC [ 2 J           clear, cursor home (also where rmcup is none)
+//   ESC [ r ; 1 H               a line of the size notice at row r
+//   ESC [ ? 1000 h ESC [ ? 1006 h   mouse buttons reported in the SGR form,
+//   ESC [ ? 1006 l ESC [ ? 1000 l   only while the editor runs; off in the
+//                                   opposite order
+//   the colour question of ColourQuery.h, once, as the editor starts
+constexpr const char* kPlainColours = "\x1b[0m";
+constexpr const char* kClearHome = "\x1b[H\x1b[2J";
+constexpr const char* kPlainClearHome = "\x1b[0m\x1b[H\x1b[2J";
 constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1006h";
 constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1000l";
 
@@ -93,7 +103,8 @@ void TerminalConsole::Prepare() {
     prepared_ = true;
     inputIsTerminal_ = tty::IsTerminal(kInput);
     outputIsTerminal_ = tty::IsTerminal(kOutput);
-    const char* term = std::getenv("TERM");
+    term_ = std::getenv("TERM");
+    const char* term = term_;
     if (outputIsTerminal_ && term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0) {
         terminfoFound_ = terminfo::Load(term, kOutput);
     }
@@ -106,7 +117,7 @@ void TerminalConsole::Prepare() {
 }
 
 void TerminalConsole::PrepareRenderer() {
-    colourFacts_.term = Env("TERM");
+    colourFacts_.term = term_ != nullptr ? term_ : "";
     colourFacts_.colorterm = Env("COLORTERM");
     colourFacts_.terminfoColours = terminfo::Number("colors");
     // RGB is a boolean in the *-direct entries, a number or a string in some
@@ -158,30 +169,16 @@ void TerminalConsole::ClearScreen() {
     ModelConsole::ClearScreen();
 }
 
+// Every shape is the terminal's own cursor: scan lines mean nothing to a
+// terminal, so only the cursor's visibility reaches it (and the bytes that
+// give it back after a stop).
 void TerminalConsole::SetCursorShape(CursorShape shape) {
     ModelConsole::SetCursorShape(shape);
-    ApplyCursorShape();
+    UpdateRestoreBytes();
 }
 
 void TerminalConsole::ShowNormalCursor() {
     ModelConsole::ShowNormalCursor();
-    ApplyCursorShape();
-}
-
-void TerminalConsole::ApplyCursorShape() {
-    // The normal shape is the terminal's own cursor; another one becomes a
-    // block or an underline where the terminal can set its cursor style.
-    const CursorShape shape = Shape();
-    const char* styles = terminfo::String("Ss");
-    if (!(shape == kNormalCursor) && *styles != '\0') {
-        const bool block = shape.last >= shape.first && shape.last - shape.first >= 3;
-        out_.Append(block ? "\x1b[1 q" : "\x1b[3 q");
-        shapeChanged_ = true;
-    } else if (shapeChanged_) {
-        const char* reset = terminfo::String("Se");
-        out_.Append(*reset != '\0' ? reset : "\x1b[0 q");
-        shapeChanged_ = false;
-    }
     UpdateRestoreBytes();
 }
 
@@ -189,7 +186,7 @@ bool TerminalConsole::CanRunFullScreen() {
     TerminalFacts facts;
     facts.inputIsTerminal = inputIsTerminal_;
     facts.outputIsTerminal = outputIsTerminal_;
-    facts.term = std::getenv("TERM");
+    facts.term = term_;
     facts.terminfoFound = terminfoFound_;
     facts.colours = setup_.colours;
     if (tty::WindowSize(kOutput, facts.columns, facts.rows)) {
@@ -202,7 +199,7 @@ bool TerminalConsole::CanRunFullScreen() {
     char problem[kShownTextSize + 128];
     FullScreenProblem(facts, View().Profile().programName, problem, sizeof problem);
     if (problem[0] == '\0') return true;
-    Flush();
+    ShowModel();
     std::fprintf(stderr, "%s\n", problem);
     return false;
 }
@@ -216,7 +213,7 @@ bool TerminalConsole::BeginFullScreen() {
     Prepare();
     // Asked again: the window may have changed since CheckFullScreen.
     if (!CanRunFullScreen()) return false;
-    Flush();
+    ShowModel();
     if (!TakeKeyboard()) return false;
     fullScreen_ = true;
     renderer_.StartFullScreen();
@@ -224,12 +221,12 @@ bool TerminalConsole::BeginFullScreen() {
     // Terminals that draw lines through a second character set get it ready.
     if (setup_.glyphs == GlyphMode::Acs) out_.Append(terminfo::String("enacs"));
     // Only where the restore bytes can switch it off again.
-    if (keyboardTaken_ && ReportsMouseButtons(std::getenv("TERM"), terminfo::String("kmous"))) {
+    if (keyboardTaken_ && ReportsMouseButtons(term_, terminfo::String("kmous"))) {
         out_.Append(kMouseOn);
         mouseOn_ = true;
         decoder_.DeliverMouse(true);
     }
-    Send("\x1b[0m\x1b[H\x1b[2J");
+    SendNow(kPlainClearHome);
     UpdateRestoreBytes();
     AskForDirectColour();
     return true;
@@ -245,7 +242,7 @@ void TerminalConsole::AskForDirectColour() {
         !ShouldAskForDirectColour(colourFacts_)) {
         return;
     }
-    Send(kColourQuestion);
+    SendNow(kColourQuestion);
     ColourAnswerReader reader;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kColourAnswerWait);
     while (!reader.Complete()) {
@@ -278,14 +275,14 @@ void TerminalConsole::AskForDirectColour() {
         renderer_.StartFullScreen();
     }
     // A terminal that showed the question instead of taking it has it wiped.
-    Send("\x1b[0m\x1b[H\x1b[2J");
+    SendNow(kPlainClearHome);
 }
 
 void TerminalConsole::EndFullScreen() {
     if (!fullScreen_) return;
-    Flush();
+    ShowModel();
     SwitchMouseOff();
-    out_.Append("\x1b[0m");
+    out_.Append(kPlainColours);
     out_.Append(LeaveFullScreenBytes());
     fullScreen_ = false;
     tooSmall_ = false;
@@ -297,27 +294,24 @@ void TerminalConsole::EndFullScreen() {
     Model().SetAttribute(attribute);
     renderer_.StartPage();
     FollowWindowWidth();
-    Flush();
+    ShowModel();
     UpdateRestoreBytes();
 }
 
 bool TerminalConsole::Finish() {
     if (finished_ || !prepared_) return true;
     finished_ = true;
-    Flush();
+    ShowModel();
     if (fullScreen_) {
         SwitchMouseOff();
-        out_.Append("\x1b[0m");
+        out_.Append(kPlainColours);
         out_.Append(LeaveFullScreenBytes());
         fullScreen_ = false;
     } else {
         renderer_.FinishPage(out_);
     }
-    if (keyboardTaken_) {
-        out_.Append(setup_.showCursor);
-        if (shapeChanged_) out_.Append(terminfo::String("Se"));
-    }
-    Emit();
+    if (keyboardTaken_) out_.Append(setup_.showCursor);
+    WriteBuffered();
     tty::SetRestoreBytes({});
     bool clean = true;
     if (!tty::Restore()) {
@@ -334,7 +328,7 @@ bool TerminalConsole::Finish() {
 
 int TerminalConsole::OutputError() {
     Prepare();
-    Flush();
+    ShowModel();
     if (writeError_ != 0) writeErrorTold_ = true;
     return writeError_;
 }
@@ -357,17 +351,16 @@ void TerminalConsole::Report(const char* what, int error) const {
 // has its screen cleared instead, so that the editor's picture does not stay.
 const char* TerminalConsole::LeaveFullScreenBytes() const {
     const char* leave = terminfo::String("rmcup");
-    return *leave != '\0' ? leave : "\x1b[H\x1b[2J";
+    return *leave != '\0' ? leave : kClearHome;
 }
 
 void TerminalConsole::UpdateRestoreBytes() {
     if (!keyboardTaken_) return;
     SmallText restore;
     if (mouseOn_) restore.Add(kMouseOff);
-    restore.Add("\x1b[0m");
+    restore.Add(kPlainColours);
     restore.Add(setup_.exitAcs);
     restore.Add(setup_.showCursor);
-    if (shapeChanged_) restore.Add(terminfo::String("Se"));
     // Out of the full screen; outside it, the shell's prompt comes on a line
     // of its own.
     restore.Add(fullScreen_ ? LeaveFullScreenBytes() : "\r\n");
@@ -403,18 +396,18 @@ bool TerminalConsole::TakeKeyboard() {
     return true;
 }
 
-void TerminalConsole::Flush() {
+void TerminalConsole::ShowModel() {
     if (!prepared_) return;
     if (!(fullScreen_ && tooSmall_)) renderer_.Render(View(), CursorVisible(), out_);
-    Emit();
+    WriteBuffered();
 }
 
-void TerminalConsole::Send(std::string_view bytes) {
+void TerminalConsole::SendNow(std::string_view bytes) {
     out_.Append(bytes);
-    Emit();
+    WriteBuffered();
 }
 
-void TerminalConsole::Emit() {
+void TerminalConsole::WriteBuffered() {
     if (out_.Size() == 0) return;
     const int error = tty::WriteAll(kOutput, out_.View());
     if (error != 0 && writeError_ == 0) writeError_ = error;
@@ -431,7 +424,7 @@ void TerminalConsole::PaintAgain() {
     tooSmall_ = false;
     if (fullScreen_) {
         renderer_.SetTerminalSize(columns, rows);
-        out_.Append("\x1b[0m\x1b[H\x1b[2J");
+        out_.Append(kPlainClearHome);
         renderer_.ForgetTerminalState();
         renderer_.Invalidate();
     } else {
@@ -439,7 +432,7 @@ void TerminalConsole::PaintAgain() {
         // the line the shell left the cursor on.
         renderer_.StartPage();
     }
-    Flush();
+    ShowModel();
 }
 
 void TerminalConsole::ShowSizeNotice(int columns, int rows) {
@@ -452,7 +445,7 @@ void TerminalConsole::ShowSizeNotice(int columns, int rows) {
     TextLine lines[sizeof notice];
     const int capacity = rows < static_cast<int>(std::size(lines)) ? rows : static_cast<int>(std::size(lines));
     const int count = WrapWords(notice, columns, lines, capacity);
-    out_.Append("\x1b[0m\x1b[H\x1b[2J");
+    out_.Append(kPlainClearHome);
     for (int i = 0; i < count; ++i) {
         out_.Append("\x1b[");
         out_.AppendNumber(static_cast<unsigned>(i + 1));
@@ -460,7 +453,7 @@ void TerminalConsole::ShowSizeNotice(int columns, int rows) {
         out_.Append(std::string_view(notice + lines[i].start, lines[i].length));
     }
     renderer_.ForgetTerminalState();
-    Emit();
+    WriteBuffered();
 }
 
 std::uint8_t TerminalConsole::NextKeyByte() { return NextInput(false).key; }
@@ -476,7 +469,7 @@ InputEvent TerminalConsole::NextInput(bool pointer) {
         Finish();
         std::exit(1);
     }
-    Flush();
+    ShowModel();
     while (!TakeQueued(pointer, event)) ReadInput();
     return event;
 }
@@ -513,7 +506,7 @@ void TerminalConsole::ReadInput() {
     // Outside the editor the text follows the terminal's wrap at its width.
     if (resized && !fullScreen_) {
         FollowWindowWidth();
-        if (!resumed) Flush();
+        if (!resumed) ShowModel();
     }
     if (resumed || (resized && fullScreen_)) PaintAgain();
     if (ready == 0) {

@@ -48,9 +48,12 @@ protected:
 private:
     void Prepare();
     void PrepareRenderer();
-    void Flush();
-    void Send(std::string_view bytes);
-    void Emit();
+    // Puts what changed in the model into the output and writes it all.
+    void ShowModel();
+    // Writes bytes of the console's own at once, after what waits.
+    void SendNow(std::string_view bytes);
+    // Writes what the output buffer holds.
+    void WriteBuffered();
     void PaintAgain();
     void FollowWindowWidth();
     void ShowSizeNotice(int columns, int rows);
@@ -65,7 +68,6 @@ private:
     void SwitchMouseOff();
     InputEvent NextInput(bool pointer);
     bool TakeQueued(bool pointer, InputEvent& event);
-    void ApplyCursorShape();
     void AskForDirectColour();
 
     KeyDecoder decoder_;
@@ -79,9 +81,9 @@ private:
     bool fullScreen_ = false;
     bool tooSmall_ = false;
     bool keyboardTaken_ = false;
-    bool shapeChanged_ = false;
     bool mouseOn_ = false;  // the terminal reports mouse buttons
     bool finished_ = false;
+    const char* term_ = nullptr;  // TERM, read once; null where unset
     int writeError_ = 0;  // the first write that failed
     bool writeErrorTold_ = false;
     RendererSetup setup_;
