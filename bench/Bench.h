@@ -14,11 +14,11 @@
 namespace tintlab::bench {
 
 struct Options {
-    long keys = 10000;        // colour keys per CPU-time measurement
-    int runs = 20;            // start-ups per program
+    long keys = 10000;  // colour keys per CPU-time measurement
+    int runs = 20;      // start-ups per program
     long configMegabytes = 100;
-    bool callgrind = true;    // instruction counts, where valgrind is there
-    const char* self = "";    // this program, for the runs under callgrind
+    bool callgrind = true;  // instruction counts, where valgrind is there
+    const char* self = "";  // this program, for the runs under callgrind
 };
 
 using Clock = std::chrono::steady_clock;

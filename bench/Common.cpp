@@ -23,7 +23,9 @@ double CpuSeconds() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 long OwnMaxRssKb() {
     rusage usage{};
@@ -152,14 +154,15 @@ long long CallgrindInstructions(const std::vector<std::string>& argv, const std:
     if (valgrind.empty()) return -1;
     const char* tmp = std::getenv("TMPDIR");
     char file[512];
-    std::snprintf(file, sizeof file, "%s/tintlab-bench-callgrind-%d-XXXXXX", tmp != nullptr && *tmp != '\0' ? tmp : "/tmp",
-                  static_cast<int>(getpid()));
+    std::snprintf(file, sizeof file, "%s/tintlab-bench-callgrind-%d-XXXXXX",
+                  tmp != nullptr && *tmp != '\0' ? tmp : "/tmp", static_cast<int>(getpid()));
     const int fd = mkstemp(file);
     if (fd < 0) return -1;
     close(fd);
 
     // Everything the child needs is made before the fork.
-    std::vector<std::string> args = {valgrind, "--tool=callgrind", "-q", std::string("--callgrind-out-file=") + file};
+    std::vector<std::string> args = {valgrind, "--tool=callgrind", "-q",
+                                     std::string("--callgrind-out-file=") + file};
     args.insert(args.end(), argv.begin(), argv.end());
     std::vector<char*> cargs;
     for (std::string& a : args) cargs.push_back(a.data());

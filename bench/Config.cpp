@@ -76,8 +76,9 @@ int ReadConfigOnce(const char* path) {
 
 void BenchConfig(const Options& options) {
     const long long bytes = options.configMegabytes * 1000000LL;
-    std::printf("\n== Configuration reading: ReadConfigFile on %ld MB without a Colors statement, beside wc -l\n\n",
-                options.configMegabytes);
+    std::printf(
+        "\n== Configuration reading: ReadConfigFile on %ld MB without a Colors statement, beside wc -l\n\n",
+        options.configMegabytes);
     const char* tmp = std::getenv("TMPDIR");
     std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tintlab-bench-XXXXXX";
     if (mkdtemp(dir.data()) == nullptr) {
@@ -91,10 +92,11 @@ void BenchConfig(const Options& options) {
         !WriteFillerFile(empty.c_str(), 0)) {
         std::printf("cannot write the files in %s: %s\n", dir.c_str(), std::strerror(errno));
     } else {
-        struct stat info{};
+        struct stat info {};
         stat(path.c_str(), &info);
         const double megabytes = static_cast<double>(info.st_size) / 1e6;
-        std::printf("file: %.1f MB in lines of 60 characters and CR LF (read from the page cache; the first\n", megabytes);
+        std::printf("file: %.1f MB in lines of 60 characters and CR LF (read from the page cache; the first\n",
+                    megabytes);
         std::printf("run of each warms it)\n");
         std::printf("%4s | %8s %8s %8s | %8s | %8s | %s\n", "run", "wall s", "CPU s", "MB/s", "wc -l s", "ratio",
                     "result");
@@ -119,8 +121,8 @@ void BenchConfig(const Options& options) {
             if (wc > 0 && (bestWc < 0 || wc < bestWc)) bestWc = wc;
         }
         if (bestWc > 0) {
-            std::printf("best of runs 2-4: reader %.3f s, wc -l %.3f s: ratio %.2f (target: at most 2)\n", bestReader,
-                        bestWc, bestReader / bestWc);
+            std::printf("best of runs 2-4: reader %.3f s, wc -l %.3f s: ratio %.2f (target: at most 2)\n",
+                        bestReader, bestWc, bestReader / bestWc);
         }
         const long rssAfter = OwnMaxRssKb();
         std::printf("peak RSS (ru_maxrss): %ld kB before, %ld kB after: growth %ld kB\n", rssBefore, rssAfter,
@@ -128,7 +130,7 @@ void BenchConfig(const Options& options) {
         if (options.callgrind && HaveCallgrind()) {
             const long long full = CallgrindInstructions({options.self, "--read-config", small}, {});
             const long long none = CallgrindInstructions({options.self, "--read-config", empty}, {});
-            struct stat smallInfo{};
+            struct stat smallInfo {};
             stat(small.c_str(), &smallInfo);
             if (full > 0 && none > 0 && smallInfo.st_size > 0) {
                 std::printf("instructions per byte (callgrind, %.1f MB file less an empty one): %.2f\n",

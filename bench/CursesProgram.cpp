@@ -33,9 +33,7 @@ protected:
         for (;;) {
             const int key = wgetch(stdscr);
             switch (key) {
-            case ERR:
-                endwin();
-                std::exit(0);
+            case ERR: endwin(); std::exit(0);
             case KEY_UP: return Extended(72);
             case KEY_DOWN: return Extended(80);
             case KEY_LEFT: return Extended(75);

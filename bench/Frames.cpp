@@ -39,7 +39,7 @@ constexpr int kColumns = Screen::kColumns;
 constexpr int kRows = Screen::kRows;
 
 struct Key {
-    std::uint8_t first;   // 0: an extended key, scan code in second
+    std::uint8_t first;  // 0: an extended key, scan code in second
     std::uint8_t second;
 };
 constexpr Key kRight{0, 77};
@@ -114,8 +114,8 @@ const Capabilities& CapabilitiesOf(const char* term) {
 struct Depth {
     const char* name;
     ColourMode mode;
-    const char* term;         // where TintLab chooses this mode
-    const char* cursesTerm;   // the curses reference's terminal
+    const char* term;        // where TintLab chooses this mode
+    const char* cursesTerm;  // the curses reference's terminal
     ColourMode cursesMode;
 };
 constexpr Depth kDepths[] = {
@@ -132,7 +132,11 @@ constexpr std::size_t kDepthCount = std::size(kDepths);
 class FrameConsole final : public ModelConsole {
 public:
     FrameConsole(const Depth& depth, std::vector<Key> keys, Key repeated, long repeats, bool record)
-        : ModelConsole(kPlatform), keys_(std::move(keys)), repeated_(repeated), repeatsLeft_(repeats), record_(record) {
+        : ModelConsole(kPlatform),
+          keys_(std::move(keys)),
+          repeated_(repeated),
+          repeatsLeft_(repeats),
+          record_(record) {
         const Capabilities& caps = CapabilitiesOf(depth.term);
         RendererSetup setup;
         setup.colours = depth.mode;
@@ -362,8 +366,9 @@ int IdealMove(const IdealState& s, int column, int row) {
     if (row == s.row + 1) best = std::min(best, 2 + toColumn);
     if (s.column <= kColumns) {
         if (row == s.row) {
-            best = std::min(best, column > s.column ? Relative(column - s.column)
-                                                     : s.column - column == 1 ? 1 : 3 + Digits(s.column - column));
+            best = std::min(best, column > s.column        ? Relative(column - s.column)
+                                  : s.column - column == 1 ? 1
+                                                           : 3 + Digits(s.column - column));
         }
         if (column == s.column) best = std::min({best, Relative(std::abs(row - s.row)), 3 + Digits(row)});
     }
@@ -398,10 +403,12 @@ std::size_t IdealFrame(const Screen* before, const Screen& after, const Paramete
         std::array<int, 16> counts{};
         for (int row = 1; row <= kRows; ++row) {
             for (int column = 1; column <= kColumns; ++column) {
-                if (after.At(column, row).ch == ' ') ++counts[static_cast<std::size_t>(Background(after.At(column, row)))];
+                if (after.At(column, row).ch == ' ')
+                    ++counts[static_cast<std::size_t>(Background(after.At(column, row)))];
             }
         }
-        const auto most = static_cast<std::size_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+        const auto most =
+            static_cast<std::size_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
         clearCell.attr = static_cast<std::uint8_t>(most << 4);
         bytes += 5 + static_cast<std::size_t>(lengths.background[most]) + 7;
         s = IdealState{1, 1, -1, static_cast<int>(most)};
@@ -410,7 +417,8 @@ std::size_t IdealFrame(const Screen* before, const Screen& after, const Paramete
         for (int column = 1; column <= kColumns; ++column) {
             const Cell& now = after.At(column, row);
             if (LooksAlike(before != nullptr ? before->At(column, row) : clearCell, now)) continue;
-            const bool onward = (s.row == row && s.column == column) || (s.column > kColumns && column == 1 && row == s.row + 1);
+            const bool onward =
+                (s.row == row && s.column == column) || (s.column > kColumns && column == 1 && row == s.row + 1);
             if (!onward) bytes += static_cast<std::size_t>(IdealMove(s, column, row));
             const int fg = Foreground(now);
             const int bg = Background(now);
@@ -450,7 +458,9 @@ ColourSet WithSwitch(const char* argument) {
     return colours;
 }
 
-std::vector<Layout> Layouts() { return {{"2.60", kBuiltInColours}, {"XE-R1", WithSwitch("/XE1")}, {"XE-R5", WithSwitch("/XE5")}}; }
+std::vector<Layout> Layouts() {
+    return {{"2.60", kBuiltInColours}, {"XE-R1", WithSwitch("/XE1")}, {"XE-R5", WithSwitch("/XE5")}};
+}
 
 struct StepBytes {
     std::size_t tintlab = 0;
@@ -458,7 +468,9 @@ struct StepBytes {
     std::size_t ideal = 0;
 };
 
-double Ratio(std::size_t a, std::size_t b) { return b == 0 ? (a == 0 ? 1.0 : 99.0) : static_cast<double>(a) / static_cast<double>(b); }
+double Ratio(std::size_t a, std::size_t b) {
+    return b == 0 ? (a == 0 ? 1.0 : 99.0) : static_cast<double>(a) / static_cast<double>(b);
+}
 
 struct Summary {
     std::vector<double> toCurses;
@@ -472,7 +484,8 @@ void PrintSummaryLine(const char* depth, const char* kind, const Summary& s) {
     if (s.toCurses.empty()) return;
     std::printf("%-10s %-6s %5zu | %9.2f %9.2f | %9.2f %9.2f | %9zu %9zu %9zu\n", depth, kind, s.toCurses.size(),
                 *std::max_element(s.toCurses.begin(), s.toCurses.end()), Median(s.toCurses),
-                *std::max_element(s.toIdeal.begin(), s.toIdeal.end()), Median(s.toIdeal), s.tintlab, s.curses, s.ideal);
+                *std::max_element(s.toIdeal.begin(), s.toIdeal.end()), Median(s.toIdeal), s.tintlab, s.curses,
+                s.ideal);
 }
 
 void BenchBytes() {
@@ -487,7 +500,8 @@ void BenchBytes() {
     std::printf("256 colours, also set against true colour; xterm-16color at 16), the same colour numbers.\n");
     std::printf("ideal: only the cells whose look changed, one shortest move per run of them, only the\n");
     std::printf("colour parts that differ (a blank needs its background alone), the glyphs; the first frame\n");
-    std::printf("from one clear in the background of most blanks. t/c = TintLab / curses, t/i = TintLab / ideal.\n");
+    std::printf(
+        "from one clear in the background of most blanks. t/c = TintLab / curses, t/i = TintLab / ideal.\n");
 
     const std::vector<Layout> layouts = Layouts();
     std::array<std::array<Summary, kStepKinds>, kDepthCount> summaries{};
@@ -500,7 +514,8 @@ void BenchBytes() {
     std::size_t cursesSetup = 0;
 
     std::printf("\n%-6s %-24s %-5s |", "layout", "work area", "key");
-    for (const Depth& depth : kDepths) std::printf(" %-10s %5s %5s %5s %5s |", depth.name, "cur", "ideal", "t/c", "t/i");
+    for (const Depth& depth : kDepths)
+        std::printf(" %-10s %5s %5s %5s %5s |", depth.name, "cur", "ideal", "t/c", "t/i");
     std::printf("\n");
 
     for (const Layout& layout : layouts) {
@@ -526,7 +541,8 @@ void BenchBytes() {
             }
         }
         // Curses sends true colour as 256 colours: the first frame also against that.
-        if (!curses256.empty() && !table[0].empty()) firstToCurses256.push_back(Ratio(table[0][0].tintlab, curses256[0]));
+        if (!curses256.empty() && !table[0].empty())
+            firstToCurses256.push_back(Ratio(table[0][0].tintlab, curses256[0]));
 
         for (std::size_t k = 0; k < script.steps.size(); ++k) {
             const Step& step = script.steps[k];
@@ -542,7 +558,8 @@ void BenchBytes() {
                 const StepBytes& b = table[d][k];
                 const double toCurses = Ratio(b.tintlab, b.curses);
                 const double toIdeal = Ratio(b.tintlab, b.ideal);
-                if (shown) std::printf(" %10zu %5zu %5zu %5.2f %5.2f |", b.tintlab, b.curses, b.ideal, toCurses, toIdeal);
+                if (shown)
+                    std::printf(" %10zu %5zu %5zu %5.2f %5.2f |", b.tintlab, b.curses, b.ideal, toCurses, toIdeal);
                 Summary& s = summaries[d][static_cast<std::size_t>(step.kind)];
                 s.toCurses.push_back(toCurses);
                 s.toIdeal.push_back(toIdeal);
@@ -558,18 +575,20 @@ void BenchBytes() {
     }
 
     std::printf("\nSummary per colour depth and step kind (PgDn: status line only; not in the table above).\n");
-    std::printf("%-10s %-6s %5s | %9s %9s | %9s %9s | %9s %9s %9s\n", "depth", "step", "steps", "max t/c", "median",
-                "max t/i", "median", "TintLab", "curses", "ideal");
+    std::printf("%-10s %-6s %5s | %9s %9s | %9s %9s | %9s %9s %9s\n", "depth", "step", "steps", "max t/c",
+                "median", "max t/i", "median", "TintLab", "curses", "ideal");
     for (std::size_t d = 0; d < kDepthCount; ++d) {
-        for (std::size_t k = 0; k < kStepKinds; ++k) PrintSummaryLine(kDepths[d].name, kStepNames[k], summaries[d][k]);
+        for (std::size_t k = 0; k < kStepKinds; ++k)
+            PrintSummaryLine(kDepths[d].name, kStepNames[k], summaries[d][k]);
     }
     std::printf("\nTargets:\n");
     for (std::size_t d = 0; d < kDepthCount; ++d) {
-        std::printf("  %-10s steps over curses' bytes: %zu of %zu; steps over 1.15 x the ideal: %zu\n", kDepths[d].name,
-                    overCurses[d], steps[d], overIdeal[d]);
+        std::printf("  %-10s steps over curses' bytes: %zu of %zu; steps over 1.15 x the ideal: %zu\n",
+                    kDepths[d].name, overCurses[d], steps[d], overIdeal[d]);
     }
     std::printf("  first frame in true colour / curses' first frame at 256 colours (at most 1.2):");
-    for (std::size_t i = 0; i < firstToCurses256.size(); ++i) std::printf(" %s %.2f", layouts[i].name, firstToCurses256[i]);
+    for (std::size_t i = 0; i < firstToCurses256.size(); ++i)
+        std::printf(" %s %.2f", layouts[i].name, firstToCurses256[i]);
     std::printf("\n");
     std::printf("Not counted on either side: the terminal set-up before the first frame (curses: %zu bytes).\n",
                 cursesSetup);
@@ -613,10 +632,11 @@ void BenchKeys(const Options& options) {
     const bool callgrind = options.callgrind && HaveCallgrind();
     std::printf("\n== One key: CPU time (best of 3, %ld keys a run) and instructions (callgrind, %ld keys less\n",
                 options.keys, kCountedKeys);
-    std::printf("   none): the key read, the editor, DrawPreview, the status line and the renderer, true colour\n\n");
+    std::printf(
+        "   none): the key read, the editor, DrawPreview, the status line and the renderer, true colour\n\n");
     if (!callgrind) std::printf("(valgrind not found or --no-callgrind: no instruction counts)\n");
-    std::printf("%-6s %-28s | %9s %9s %9s | %11s %11s %11s\n", "layout", "work area", "Right us", "Down us", "PgDn us",
-                "Right Ir", "Down Ir", "PgDn Ir");
+    std::printf("%-6s %-28s | %9s %9s %9s | %11s %11s %11s\n", "layout", "work area", "Right us", "Down us",
+                "PgDn us", "Right Ir", "Down Ir", "PgDn Ir");
     long long worstColour = 0;
     long long worstPaging = 0;
     const Depth& depth = kDepths[0];
@@ -636,9 +656,12 @@ void BenchKeys(const Options& options) {
                     continue;
                 }
                 const std::string slotText = std::to_string(slot);
-                if (base < 0) base = CallgrindInstructions({options.self, "--run-keys", layout.name, slotText, k.name, depth.name, "0"}, {});
-                const long long all = CallgrindInstructions(
-                    {options.self, "--run-keys", layout.name, slotText, k.name, depth.name, std::to_string(kCountedKeys)}, {});
+                if (base < 0)
+                    base = CallgrindInstructions(
+                        {options.self, "--run-keys", layout.name, slotText, k.name, depth.name, "0"}, {});
+                const long long all = CallgrindInstructions({options.self, "--run-keys", layout.name, slotText,
+                                                             k.name, depth.name, std::to_string(kCountedKeys)},
+                                                            {});
                 const long long perKey = base > 0 && all > 0 ? (all - base) / kCountedKeys : -1;
                 std::printf(" %11lld", perKey);
                 long long& worst = k.key.second == kPageDown.second ? worstPaging : worstColour;
@@ -648,8 +671,9 @@ void BenchKeys(const Options& options) {
         }
     }
     if (callgrind) {
-        std::printf("most instructions: a colour key %lld (target: at most 80000), a paging key %lld (at most 30000)\n",
-                    worstColour, worstPaging);
+        std::printf(
+            "most instructions: a colour key %lld (target: at most 80000), a paging key %lld (at most 30000)\n",
+            worstColour, worstPaging);
     }
 }
 

@@ -23,8 +23,8 @@ struct StartupRun {
     double firstFrame = 0;  // seconds from the fork to the first status line
     double total = 0;       // seconds from the fork to the end of the program
     std::size_t bytesToFrame = 0;
-    long hwmKb = -1;        // VmHWM of the program after its first frame
-    long maxRssKb = -1;     // ru_maxrss of the child from wait4
+    long hwmKb = -1;     // VmHWM of the program after its first frame
+    long maxRssKb = -1;  // ru_maxrss of the child from wait4
 };
 
 struct Program {
@@ -93,13 +93,15 @@ const char* BaseName(const char* path) {
 }  // namespace
 
 void BenchStartup(const Options& options) {
-    std::printf("\n== Start-up in a pseudo-terminal (80x25, TERM=xterm-256color, COLORTERM=truecolor, C.UTF-8, /XE5)\n\n");
+    std::printf(
+        "\n== Start-up in a pseudo-terminal (80x25, TERM=xterm-256color, COLORTERM=truecolor, C.UTF-8, /XE5)\n\n");
     std::printf("first frame: fork to the status line's text; end: after Esc (and 'n' at the save question).\n");
     std::printf("VmHWM: the program's peak resident memory after its first frame. tintlab_curses draws the\n");
     std::printf("same screen through ncurses (256 colours; it has no true colour).\n");
-    std::printf("%-14s %4s | %9s %9s %9s | %9s | %9s | %8s %10s\n", "program", "runs", "min ms", "median", "max ms",
-                "end ms", "bytes", "VmHWM kB", "maxrss kB");
-    const Program programs[] = {{TINTLAB_OS2_PROGRAM, true}, {TINTLAB_DOS_PROGRAM, true}, {TINTLAB_CURSES_PROGRAM, false}};
+    std::printf("%-14s %4s | %9s %9s %9s | %9s | %9s | %8s %10s\n", "program", "runs", "min ms", "median",
+                "max ms", "end ms", "bytes", "VmHWM kB", "maxrss kB");
+    const Program programs[] = {
+        {TINTLAB_OS2_PROGRAM, true}, {TINTLAB_DOS_PROGRAM, true}, {TINTLAB_CURSES_PROGRAM, false}};
     for (const Program& program : programs) {
         std::vector<double> frames;
         std::vector<double> totals;
@@ -133,8 +135,10 @@ void BenchStartup(const Options& options) {
     std::printf("includes the key decoder's wait after Esc.\n");
 
     if (!options.callgrind) return;
-    std::printf("\nInstructions from exec to the first frame (callgrind, whole process with the dynamic loader;\n");
-    std::printf("the terminal is hung up once the status line has arrived, so each program's end is counted too):\n");
+    std::printf(
+        "\nInstructions from exec to the first frame (callgrind, whole process with the dynamic loader;\n");
+    std::printf(
+        "the terminal is hung up once the status line has arrived, so each program's end is counted too):\n");
     if (!HaveCallgrind()) {
         std::printf("valgrind not found: no instruction counts\n");
         return;

@@ -11,12 +11,14 @@ struct Rgb {
 };
 
 // The VGA text-mode palette in PC colour order.
+// clang-format off
 constexpr std::array<Rgb, 16> kVgaPalette{{
     {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
     {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
     {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
     {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
 }};
+// clang-format on
 
 // PC colour order (blue is bit 0, red bit 2) to ANSI order (red bit 0, blue bit 2).
 constexpr std::array<int, 8> kPcToAnsi{0, 4, 2, 6, 1, 5, 3, 7};
@@ -110,7 +112,8 @@ bool ShouldAskForDirectColour(const ColourFacts& facts) {
 }
 
 ColourMode DecideColourMode(const ColourFacts& facts) {
-    if (facts.answer == ColourAnswer::DirectColour && ShouldAskForDirectColour(facts)) return ColourMode::TrueColour;
+    if (facts.answer == ColourAnswer::DirectColour && ShouldAskForDirectColour(facts))
+        return ColourMode::TrueColour;
     return ModeWithoutAnswer(facts);
 }
 
@@ -152,8 +155,10 @@ void AppendSgr(OutputBuffer& out, std::uint8_t attribute, ColourMode mode, Bit7 
         blink = blink || Bright(c.background);
         break;
     case ColourMode::Monochrome:
-        if (Luminance(c.background) > Luminance(c.foreground)) AppendParameter(out, 7);
-        else if (Bright(c.foreground)) AppendParameter(out, 1);
+        if (Luminance(c.background) > Luminance(c.foreground))
+            AppendParameter(out, 7);
+        else if (Bright(c.foreground))
+            AppendParameter(out, 1);
         break;
     }
     if (blink) AppendParameter(out, 5);
@@ -201,8 +206,7 @@ int ColourParameter(char* out, bool background, std::uint8_t pcColour, ColourMod
     }
     case ColourMode::Eight:
         return std::snprintf(out, kColourParameterSize, "%u", (background ? 40u : 30u) + Ansi(colour));
-    case ColourMode::Monochrome:
-        break;
+    case ColourMode::Monochrome: break;
     }
     out[0] = '\0';
     return 0;

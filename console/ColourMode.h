@@ -18,10 +18,10 @@ enum class ColourAnswer { None, DirectColour, NoDirectColour };
 
 // What is known about the terminal's colours.
 struct ColourFacts {
-    std::string_view term;       // TERM
-    std::string_view colorterm;  // COLORTERM
-    int terminfoColours = -1;    // terminfo colors, -1 or -2 where it has none
-    bool terminfoDirect = false; // terminfo has RGB or Tc: direct colour
+    std::string_view term;        // TERM
+    std::string_view colorterm;   // COLORTERM
+    int terminfoColours = -1;     // terminfo colors, -1 or -2 where it has none
+    bool terminfoDirect = false;  // terminfo has RGB or Tc: direct colour
     ColourAnswer answer = ColourAnswer::None;
 };
 

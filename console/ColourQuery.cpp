@@ -106,13 +106,11 @@ bool ColourAnswerReader::Step(std::uint8_t byte) {
         return true;
     };
     switch (state_) {
-    case State::Ground:
-        return byte == kEsc && go(State::Escape);
+    case State::Ground: return byte == kEsc && go(State::Escape);
     case State::Escape:
         if (byte == '[') return go(State::CsiStart);
         return byte == 'P' && go(State::DcsStart);
-    case State::CsiStart:
-        return byte == '?' && go(State::Attributes);
+    case State::CsiStart: return byte == '?' && go(State::Attributes);
     case State::Attributes:
         if (byte == 'c') {
             answered_ = true;
@@ -126,8 +124,7 @@ bool ColourAnswerReader::Step(std::uint8_t byte) {
     case State::DcsStatus:
         if (IsDigit(byte)) return go(State::DcsStatus);
         return (byte == '$' || byte == '+') && go(State::DcsKind);
-    case State::DcsKind:
-        return byte == 'r' && go(State::DcsBody);
+    case State::DcsKind: return byte == 'r' && go(State::DcsBody);
     case State::DcsBody:
         if (byte == kEsc) return go(State::DcsEscape);
         return byte >= 0x20 && byte < 0x7F && go(State::DcsBody);

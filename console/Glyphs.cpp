@@ -6,6 +6,7 @@ namespace tintlab {
 namespace {
 
 // Code page 437 as the PC shows it, 16 bytes a row.
+// clang-format off
 constexpr std::array<char32_t, 256> kCp437{{
     // 0x00  (blank) ☺ ☻ ♥ ♦ ♣ ♠ • ◘ ○ ◙ ♂ ♀ ♪ ♫ ☼
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
@@ -52,6 +53,7 @@ constexpr std::array<char32_t, 256> kCp437{{
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 }};
+// clang-format on
 
 // VT100 alternate-character-set letters, 16 bytes a row; a space where the
 // set has nothing that fits. Double and mixed lines are drawn single.
@@ -77,21 +79,21 @@ static_assert(kAcs.size() == 256);
 // Plain ASCII stand-ins, 16 bytes a row (0x20-0x7E are themselves; "\?"
 // keeps "??" from reading as a trigraph).
 constexpr std::string_view kAscii =
-    " ??????*?o?????*"   // 0x00  • ○ ☼
-    "><|!?\?-|^v><+-^v"  // 0x10  ► ◄ ↕ ‼ ▬ ↨ ↑ ↓ → ← ∟ ↔ ▲ ▼
-    " !\"#$%&'()*+,-./"  // 0x20
-    "0123456789:;<=>?"   // 0x30
-    "@ABCDEFGHIJKLMNO"   // 0x40
-    "PQRSTUVWXYZ[\\]^_"  // 0x50
-    "`abcdefghijklmno"   // 0x60
-    "pqrstuvwxyz{|}~?"   // 0x70  ⌂
-    "CueaaaaceeeiiiAA"   // 0x80  Ç ü é â ä à å ç ê ë è ï î ì Ä Å
-    "E??ooouuyOUc?Y?f"   // 0x90  É æ Æ ô ö ò û ù ÿ Ö Ü ¢ £ ¥ ₧ ƒ
-    "aiounN??????????"   // 0xA0  á í ó ú ñ Ñ
-    "###|++++++|+++++"   // 0xB0  ░ ▒ ▓ │ ┤ ╡ ╢ ╖ ╕ ╣ ║ ╗ ╝ ╜ ╛ ┐
-    "++++-++++++++-++"   // 0xC0  └ ┴ ┬ ├ ─ ┼ ╞ ╟ ╚ ╔ ╩ ╦ ╠ ═ ╬ ╧
-    "+++++++++++#####"   // 0xD0  ╨ ╤ ╥ ╙ ╘ ╒ ╓ ╫ ╪ ┘ ┌ █ ▄ ▌ ▐ ▀
-    "????????????????"   // 0xE0
+    " ??????*?o?????*"    // 0x00  • ○ ☼
+    "><|!?\?-|^v><+-^v"   // 0x10  ► ◄ ↕ ‼ ▬ ↨ ↑ ↓ → ← ∟ ↔ ▲ ▼
+    " !\"#$%&'()*+,-./"   // 0x20
+    "0123456789:;<=>?"    // 0x30
+    "@ABCDEFGHIJKLMNO"    // 0x40
+    "PQRSTUVWXYZ[\\]^_"   // 0x50
+    "`abcdefghijklmno"    // 0x60
+    "pqrstuvwxyz{|}~?"    // 0x70  ⌂
+    "CueaaaaceeeiiiAA"    // 0x80  Ç ü é â ä à å ç ê ë è ï î ì Ä Å
+    "E??ooouuyOUc?Y?f"    // 0x90  É æ Æ ô ö ò û ù ÿ Ö Ü ¢ £ ¥ ₧ ƒ
+    "aiounN??????????"    // 0xA0  á í ó ú ñ Ñ
+    "###|++++++|+++++"    // 0xB0  ░ ▒ ▓ │ ┤ ╡ ╢ ╖ ╕ ╣ ║ ╗ ╝ ╜ ╛ ┐
+    "++++-++++++++-++"    // 0xC0  └ ┴ ┬ ├ ─ ┼ ╞ ╟ ╚ ╔ ╩ ╦ ╠ ═ ╬ ╧
+    "+++++++++++#####"    // 0xD0  ╨ ╤ ╥ ╙ ╘ ╒ ╓ ╫ ╪ ┘ ┌ █ ▄ ▌ ▐ ▀
+    "????????????????"    // 0xE0
     "=?><?\?/~o..?n2# ";  // 0xF0  ≡ ≥ ≤ ÷ ≈ ° ∙ · ⁿ ² ■ (no-break space)
 static_assert(kAscii.size() == 256);
 

@@ -12,6 +12,7 @@ struct BuiltInKey {
 };
 
 // What common terminals send, in normal and application cursor mode.
+// clang-format off
 constexpr BuiltInKey kBuiltIn[] = {
     // Cursor keys: CSI in normal mode, SS3 in application mode.
     {"\x1b[A", kScanUp, true}, {"\x1b[B", kScanDown, true},
@@ -47,6 +48,7 @@ constexpr BuiltInKey kBuiltIn[] = {
     {"\x1bOu", '5', false}, {"\x1bOv", '6', false}, {"\x1bOw", '7', false},
     {"\x1bOx", '8', false}, {"\x1bOy", '9', false},
 };
+// clang-format on
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
@@ -71,8 +73,10 @@ void KeyDecoder::Bind(std::string_view sequence, std::uint8_t scanCode) {
 }
 
 void KeyDecoder::Feed(std::uint8_t byte) {
-    if (Waiting()) Continue(byte);
-    else Plain(byte);
+    if (Waiting())
+        Continue(byte);
+    else
+        Plain(byte);
 }
 
 void KeyDecoder::Timeout() {
@@ -97,8 +101,7 @@ void KeyDecoder::Plain(std::uint8_t byte) {
         sequence_[0] = static_cast<char>(kEsc);
         length_ = 1;
         return;
-    case 0x00:
-        return;
+    case 0x00: return;
     case '\r':
         Push('\r');
         lastWasCr_ = true;
@@ -107,11 +110,8 @@ void KeyDecoder::Plain(std::uint8_t byte) {
         // A terminal that ends Enter with CR LF gives one Enter.
         if (!afterCr) Push('\r');
         return;
-    case 0x7F:
-        Push('\b');
-        return;
-    default:
-        Push(byte);
+    case 0x7F: Push('\b'); return;
+    default: Push(byte);
     }
 }
 
@@ -121,8 +121,14 @@ void KeyDecoder::Continue(std::uint8_t byte) {
         // it, keeping nothing more of it.
         switch (Step(byte)) {
         case Outcome::More: return;
-        case Outcome::Complete: Swallow(); Reset(); return;
-        case Outcome::Broken: Reset(); Plain(byte); return;
+        case Outcome::Complete:
+            Swallow();
+            Reset();
+            return;
+        case Outcome::Broken:
+            Reset();
+            Plain(byte);
+            return;
         case Outcome::Restart:
             Reset();
             Plain(kEsc);
@@ -210,10 +216,8 @@ KeyDecoder::Outcome KeyDecoder::Step(std::uint8_t byte) {
         }
         syntax_ = Syntax::Csi;
         return StepCsi(byte);
-    case Syntax::Csi:
-        return StepCsi(byte);
-    case Syntax::CsiBracket:
-        return byte >= 0x20 && byte <= 0x7E ? Outcome::Complete : Outcome::Broken;
+    case Syntax::Csi: return StepCsi(byte);
+    case Syntax::CsiBracket: return byte >= 0x20 && byte <= 0x7E ? Outcome::Complete : Outcome::Broken;
     case Syntax::Ss3:
         if (byte >= 0x30 && byte <= 0x3F) {
             TakeDigit(byte);

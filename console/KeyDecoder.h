@@ -61,9 +61,9 @@ struct ControlSequence {
     static constexpr std::size_t kMaxParameters = 4;
 
     SequenceKind kind = SequenceKind::Other;
-    char prefix = 0;        // '<', '=', '>' or '?' before the parameters
-    char intermediate = 0;  // the last byte from ' ' to '/' before the final byte
-    char final = 0;         // the final byte of ESC [ and ESC O sequences
+    char prefix = 0;         // '<', '=', '>' or '?' before the parameters
+    char intermediate = 0;   // the last byte from ' ' to '/' before the final byte
+    char final = 0;          // the final byte of ESC [ and ESC O sequences
     std::uint8_t count = 0;  // parameters given; only the first kMaxParameters are kept
     // Decimal numbers (at most 65535; an empty one is 0). A string keeps the
     // number that begins it (OSC 11 ; ... gives 11).
@@ -145,12 +145,12 @@ private:
     std::array<char, kMaxSequence> sequence_{};
     std::size_t length_ = 0;
     Syntax syntax_ = Syntax::Esc;
-    std::uint8_t bytesLeft_ = 0;         // of an Alt-character or an X10 mouse report; 1 at a string's start
-    ControlSequence parsed_{};           // the sequence as far as its syntax has got
-    bool inParameter_ = false;           // a parameter has begun and is not yet stored
-    Outcome outcome_ = Outcome::More;    // of the syntax, first settled at outcomeAt_ bytes
+    std::uint8_t bytesLeft_ = 0;       // of an Alt-character or an X10 mouse report; 1 at a string's start
+    ControlSequence parsed_{};         // the sequence as far as its syntax has got
+    bool inParameter_ = false;         // a parameter has begun and is not yet stored
+    Outcome outcome_ = Outcome::More;  // of the syntax, first settled at outcomeAt_ bytes
     std::size_t outcomeAt_ = 0;
-    Key best_{};                         // a key matched by a prefix of a longer entry
+    Key best_{};  // a key matched by a prefix of a longer entry
     std::size_t bestLength_ = 0;
     bool lastWasCr_ = false;
     ControlSequence swallowed_{};

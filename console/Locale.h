@@ -57,7 +57,7 @@ private:
     std::array<char, 4> bytes_{};
     std::uint8_t length_ = 0;
     std::uint8_t needed_ = 0;
-    std::uint8_t low_ = 0x80;   // the range of the next continuation byte
+    std::uint8_t low_ = 0x80;  // the range of the next continuation byte
     std::uint8_t high_ = 0xBF;
     char32_t character_ = 0;
 };

@@ -33,8 +33,10 @@ public:
         }
     }
     void Append(char c) {
-        if (size_ < kCapacity) bytes_[size_++] = c;
-        else overflowed_ = true;
+        if (size_ < kCapacity)
+            bytes_[size_++] = c;
+        else
+            overflowed_ = true;
     }
     void AppendNumber(unsigned n) {
         char digits[10];

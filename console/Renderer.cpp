@@ -46,7 +46,8 @@ std::uint16_t LookOfPen(const Pen& pen) {
 }
 
 std::uint8_t BlankLookOfPen(const Pen& pen, ColourMode mode) {
-    return static_cast<std::uint8_t>((pen.background + 1) | pen.blink << 5 | (BlankShowsReverse(mode) && pen.reverse) << 6);
+    return static_cast<std::uint8_t>((pen.background + 1) | pen.blink << 5 |
+                                     (BlankShowsReverse(mode) && pen.reverse) << 6);
 }
 
 // One SGR sequence, counted or appended parameter by parameter.
@@ -130,8 +131,10 @@ void Renderer::BuildPens() {
     for (std::size_t c = 0; c < 16; ++c) {
         Parameter& fg = foregrounds_[c];
         Parameter& bg = backgrounds_[c];
-        fg.length = static_cast<std::uint8_t>(ColourParameter(fg.text, false, static_cast<std::uint8_t>(c), setup_.colours));
-        bg.length = static_cast<std::uint8_t>(ColourParameter(bg.text, true, static_cast<std::uint8_t>(c), setup_.colours));
+        fg.length = static_cast<std::uint8_t>(
+            ColourParameter(fg.text, false, static_cast<std::uint8_t>(c), setup_.colours));
+        bg.length = static_cast<std::uint8_t>(
+            ColourParameter(bg.text, true, static_cast<std::uint8_t>(c), setup_.colours));
     }
 }
 
@@ -173,7 +176,8 @@ void Renderer::StartPage() {
 void Renderer::SetWidth(int columns, OutputBuffer& out) {
     const int width = setup_.plain || columns <= 0 || columns > kColumns ? kColumns : columns;
     if (width == lineWidth_) return;
-    const bool shown = std::any_of(shadow_.begin(), shadow_.end(), [this](const Cell& c) { return !(c == Blank()); });
+    const bool shown =
+        std::any_of(shadow_.begin(), shadow_.end(), [this](const Cell& c) { return !(c == Blank()); });
     if (!fullScreen_ && shown) {
         // The line the cursor is on, from the row that its text began on,
         // is erased where the old width put it and shown again.
@@ -402,7 +406,8 @@ void Renderer::MoveInPage(int column, int row, OutputBuffer& out) {
     if (row == termRow_ && column == termColumn_ && !wrapPending_) return;
     // The column that the cursor is in on the terminal's line, where known.
     int at = kUnknown;
-    if (termColumn_ != kUnknown && termColumn_ != kPendingWrap && !wrapPending_) at = (termColumn_ - 1) % lineWidth_ + 1;
+    if (termColumn_ != kUnknown && termColumn_ != kPendingWrap && !wrapPending_)
+        at = (termColumn_ - 1) % lineWidth_ + 1;
     MoveToLine(LineOf(column, row), out);
     const int target = (column - 1) % lineWidth_ + 1;
     if (at == kUnknown || target < at) {
@@ -653,7 +658,8 @@ Renderer::Move Renderer::RowMove(int fromColumn, int column) const {
     } else {
         best = Move{3 + Digits(fromColumn - column), false, false, 0, 0, 'D', fromColumn - column};
     }
-    if (columnMoves_ && 3 + Digits(column) < best.cost) best = Move{3 + Digits(column), false, false, 0, 0, 'G', column};
+    if (columnMoves_ && 3 + Digits(column) < best.cost)
+        best = Move{3 + Digits(column), false, false, 0, 0, 'G', column};
     const int viaReturn = 1 + (column > 1 ? CountedLength(column - 1) : 0);
     if (viaReturn < best.cost) best = Move{viaReturn, false, true, 0, 0, column > 1 ? 'C' : '\0', column - 1};
     return best;
@@ -678,7 +684,12 @@ Renderer::Move Renderer::CheapestMove(int fromColumn, int fromRow, int column, i
     const auto consider = [&best](int cost, bool cr, char vertical, int verticalCount, const Move& horizontal) {
         cost += cr + horizontal.cost;
         if (cost < best.cost) {
-            best = Move{cost, false, cr || horizontal.carriageReturn, vertical, verticalCount, horizontal.horizontal,
+            best = Move{cost,
+                        false,
+                        cr || horizontal.carriageReturn,
+                        vertical,
+                        verticalCount,
+                        horizontal.horizontal,
                         horizontal.horizontalCount};
         }
     };
@@ -760,7 +771,8 @@ void Renderer::GoTo(const Cell* want, int column, int row, const PenNeed& need, 
                     OutputBuffer& out) {
     if (column == termColumn_ && row == termRow_) return;
     const bool along = row == termRow_ && termColumn_ != kUnknown && termColumn_ != kPendingWrap;
-    const Move move = along ? RowMove(termColumn_, column) : CheapestMove(termColumn_, termRow_, column, row, glyphFollows);
+    const Move move =
+        along ? RowMove(termColumn_, column) : CheapestMove(termColumn_, termRow_, column, row, glyphFollows);
     if (move.cost == 0) {
         termColumn_ = column;
         termRow_ = row;
@@ -850,7 +862,9 @@ int Renderer::SendBlanks(const Cell* want, const ColumnSet& need, int column, in
         return erases_ ? CountedLength(count) : kColumns * 4;
     };
     const auto onward = [&](int from) {
-        if (next <= kColumns) return from == kPendingWrap ? CheapestMove(from, row, next, row, false).cost : RowMove(from, next).cost;
+        if (next <= kColumns)
+            return from == kPendingWrap ? CheapestMove(from, row, next, row, false).cost
+                                        : RowMove(from, next).cost;
         // On to a later row: CR LF, or nothing where the margin wraps there.
         return from == kPendingWrap && runsOn_ && exact80_ && row < kRows ? 0 : 2;
     };

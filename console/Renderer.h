@@ -134,9 +134,9 @@ private:
         int cost = 0;
         bool absolute = false;  // ESC [ r ; c H
         bool carriageReturn = false;
-        char vertical = 0;      // 'A', 'B', 'd' (row), '\n'; 0: none
+        char vertical = 0;  // 'A', 'B', 'd' (row), '\n'; 0: none
         int verticalCount = 0;
-        char horizontal = 0;    // 'C', 'D', '\b', 'G' (column); 0: none
+        char horizontal = 0;  // 'C', 'D', '\b', 'G' (column); 0: none
         int horizontalCount = 0;
     };
     static constexpr int kUnknown = 0;  // a column or row not known
@@ -197,16 +197,16 @@ private:
     std::array<Cell, Screen::kColumns * Screen::kRows> shadow_{};
     bool shadowValid_ = false;
     bool fullScreen_ = false;
-    int pageRows_ = 1;            // rows that the page has (line mode)
+    int pageRows_ = 1;  // rows that the page has (line mode)
     // Line mode: the columns after which the terminal wraps (at most 80),
     // the terminal lines that each row of the page takes and that it needs.
     int lineWidth_ = Screen::kColumns;
     std::array<std::uint8_t, Screen::kRows> rowLines_{};
     std::array<std::uint8_t, Screen::kRows> needLines_{};
-    int keptRows_ = 0;            // rows above a change of width, left on the lines they had
-    bool wrapPending_ = false;    // a glyph filled the terminal's last column: the cursor waits there
+    int keptRows_ = 0;          // rows above a change of width, left on the lines they had
+    bool wrapPending_ = false;  // a glyph filled the terminal's last column: the cursor waits there
     std::uint32_t seenScrolls_ = 0;
-    int termColumn_ = kUnknown;   // 81: after column 80, waiting to wrap
+    int termColumn_ = kUnknown;  // 81: after column 80, waiting to wrap
     int termRow_ = kUnknown;
     int termAttribute_ = -1;      // -1: not known
     int termCursorVisible_ = -1;  // -1: not known
@@ -214,12 +214,12 @@ private:
 
     // Full screen: what the terminal can do, its pen and which rows of the
     // shadow it is known to show.
-    bool erases_ = false;        // ech and bce
-    bool columnMoves_ = false;   // hpa
-    bool rowMoves_ = false;      // vpa
-    bool runsOn_ = false;        // marginWaits and autoMargins
-    bool exact80_ = false;       // the terminal is 80 columns wide
-    bool exactScreen_ = false;   // and 25 rows high
+    bool erases_ = false;       // ech and bce
+    bool columnMoves_ = false;  // hpa
+    bool rowMoves_ = false;     // vpa
+    bool runsOn_ = false;       // marginWaits and autoMargins
+    bool exact80_ = false;      // the terminal is 80 columns wide
+    bool exactScreen_ = false;  // and 25 rows high
     int enterAcsLength_ = 0;
     int exitAcsLength_ = 0;
     Pen pen_;

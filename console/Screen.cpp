@@ -60,20 +60,16 @@ void Screen::Write(std::string_view bytes) {
 
 void Screen::Put(std::uint8_t byte) {
     switch (byte) {
-    case '\a':
-        return;
+    case '\a': return;
     case '\b':
         if (column_ > 1) --column_;
         return;
-    case '\r':
-        column_ = 1;
-        return;
+    case '\r': column_ = 1; return;
     case '\n':
         if (profile_->lineFeedReturns) column_ = 1;
         NextRow();
         return;
-    default:
-        PutGlyph(byte);
+    default: PutGlyph(byte);
     }
 }
 

@@ -51,6 +51,7 @@ struct KeyName {
     const char* capability;
     std::uint8_t scanCode;
 };
+// clang-format off
 constexpr KeyName kKeyNames[] = {
     {"kcuu1", kScanUp},     {"kcud1", kScanDown},      {"kcub1", kScanLeft},   {"kcuf1", kScanRight},
     {"kpp", kScanPageUp},   {"knp", kScanPageDown},    {"khome", kScanHome},   {"kend", kScanEnd},
@@ -59,6 +60,7 @@ constexpr KeyName kKeyNames[] = {
     {"kf7", kScanF1 + 6},   {"kf8", kScanF1 + 7},      {"kf9", kScanF1 + 8},   {"kf10", kScanF1 + 9},
     {"kf11", kScanF11},     {"kf12", kScanF12},
 };
+// clang-format on
 
 // Whether two descriptors are the same terminal device.
 bool SameTerminal(int a, int b) {

@@ -84,7 +84,7 @@ private:
     bool mouseOn_ = false;  // the terminal reports mouse buttons
     bool finished_ = false;
     const char* term_ = nullptr;  // TERM, read once; null where unset
-    int writeError_ = 0;  // the first write that failed
+    int writeError_ = 0;          // the first write that failed
     bool writeErrorTold_ = false;
     RendererSetup setup_;
     ColourFacts colourFacts_;

@@ -17,10 +17,12 @@ bool OfFamily(const char* term, const char* family) {
 }
 
 // Terminals that report mouse buttons in the SGR form, or pass them on.
+// clang-format off
 constexpr const char* kMouseFamilies[] = {
     "xterm", "screen", "tmux", "rxvt", "putty", "mintty", "alacritty", "kitty",
     "foot", "st", "wezterm", "konsole", "gnome", "vte", "iterm2", "mlterm",
 };
+// clang-format on
 
 }  // namespace
 
@@ -43,8 +45,8 @@ void FullScreenProblem(const TerminalFacts& facts, const char* program, char* me
     char term[kShownTextSize];
     ShowText(facts.term != nullptr ? facts.term : "", term, sizeof term);
     if (!facts.inputIsTerminal || !facts.outputIsTerminal) {
-        std::snprintf(message, size, "%s: the colour editor needs a terminal, but standard %s is not one",
-                      program, !facts.inputIsTerminal ? "input" : "output");
+        std::snprintf(message, size, "%s: the colour editor needs a terminal, but standard %s is not one", program,
+                      !facts.inputIsTerminal ? "input" : "output");
     } else if (facts.term == nullptr || *facts.term == '\0') {
         std::snprintf(message, size, "%s: TERM is not set, so the terminal type is unknown", program);
     } else if (std::strcmp(facts.term, "dumb") == 0) {

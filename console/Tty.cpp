@@ -68,7 +68,7 @@ struct SignalSafeBytes {
 int terminalFd = -1;  // where the modes are set
 int outputFd = -1;    // where the restore bytes go
 termios savedModes;
-termios rawModes;     // as the terminal reported them back
+termios rawModes;  // as the terminal reported them back
 volatile sig_atomic_t haveSavedModes = 0;
 volatile sig_atomic_t rawActive = 0;
 // The terminal is the user's while the program is stopped: its modes and
@@ -89,6 +89,7 @@ struct EndingSignal {
     int number;
     bool fromOutside;
 };
+// clang-format off
 constexpr EndingSignal kEndingSignals[] = {
     {SIGHUP, true},   {SIGINT, true},   {SIGQUIT, true},    {SIGTERM, true},  {SIGUSR1, true},
     {SIGUSR2, true},  {SIGALRM, true},  {SIGVTALRM, true},  {SIGPROF, true},  {SIGXCPU, true},
@@ -111,6 +112,7 @@ constexpr EndingSignal kEndingSignals[] = {
     {SIGILL, false},  {SIGTRAP, false}, {SIGABRT, false},   {SIGBUS, false},  {SIGFPE, false},
     {SIGSEGV, false}, {SIGSYS, false},
 };
+// clang-format on
 
 void Wake() {
     if (wakePipe[1] >= 0) {
@@ -322,9 +324,10 @@ bool TakeOver(int inputFd, int outFd, Problem& problem) {
     if (terminalFd >= 0) return true;
     InstallHandlers();
     if (!WaitForForeground(inputFd)) {
-        problem = {"cannot take the terminal: the program runs in the background, and no shell is there to bring "
-                   "it to the foreground",
-                   0};
+        problem = {
+            "cannot take the terminal: the program runs in the background, and no shell is there to bring "
+            "it to the foreground",
+            0};
         return false;
     }
     // Noted in the foreground: in the background they would be the modes

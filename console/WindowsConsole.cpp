@@ -655,8 +655,7 @@ InputEvent WindowsConsole::NextInput(bool pointer) {
 
 void WindowsConsole::Push(const InputEvent& event) {
     if (pendingCount_ == static_cast<int>(pending_.size())) return;
-    pending_[static_cast<std::size_t>((pendingHead_ + pendingCount_) % static_cast<int>(pending_.size()))] =
-        event;
+    pending_[static_cast<std::size_t>((pendingHead_ + pendingCount_) % static_cast<int>(pending_.size()))] = event;
     ++pendingCount_;
 }
 
@@ -683,8 +682,8 @@ void WindowsConsole::ReadInput() {
         }
         if (record.EventType == MOUSE_EVENT) {
             const MOUSE_EVENT_RECORD& mouse = record.Event.MouseEvent;
-            const ConsoleMouseEvent event{mouse.dwMousePosition.X, mouse.dwMousePosition.Y,
-                                          mouse.dwButtonState, mouse.dwControlKeyState, mouse.dwEventFlags};
+            const ConsoleMouseEvent event{mouse.dwMousePosition.X, mouse.dwMousePosition.Y, mouse.dwButtonState,
+                                          mouse.dwControlKeyState, mouse.dwEventFlags};
             InputEvent pointer;
             // Only the editor takes the pointer, and not while the size
             // notice covers the picture.

@@ -19,6 +19,7 @@ struct ExtendedKey {
     std::uint16_t virtualKey;
     std::uint8_t scanCode;  // where the console reports none
 };
+// clang-format off
 constexpr ExtendedKey kExtendedKeys[] = {
     {0x26, kScanUp},     {0x28, kScanDown},   {0x25, kScanLeft},     {0x27, kScanRight},
     {0x21, kScanPageUp}, {0x22, kScanPageDown}, {0x24, kScanHome},   {0x23, kScanEnd},
@@ -27,6 +28,7 @@ constexpr ExtendedKey kExtendedKeys[] = {
     {0x76, kScanF1 + 6}, {0x77, kScanF1 + 7}, {0x78, kScanF1 + 8},   {0x79, kScanF1 + 9},
     {kVkF11, kScanF11},  {kVkF12, kScanF12},
 };
+// clang-format on
 
 KeyBytes One(std::uint8_t byte) {
     KeyBytes key;
@@ -154,8 +156,9 @@ void ConsoleProblem(const ConsoleFacts& facts, const char* program, char* messag
 }
 
 void SizeNotice(int columns, int rows, char* message, std::size_t size) {
-    std::snprintf(message, size, "TintLab needs a window of at least 80x25; this one is %dx%d. Please make it larger.",
-                  columns, rows);
+    std::snprintf(message, size,
+                  "TintLab needs a window of at least 80x25; this one is %dx%d. Please make it larger.", columns,
+                  rows);
 }
 
 }  // namespace tintlab

@@ -20,7 +20,7 @@ struct ConsoleKeyEvent {
     bool down = true;
     std::uint16_t virtualKey = 0;
     std::uint16_t scanCode = 0;
-    char16_t character = 0;  // one UTF-16 unit; 0 where the key gives none
+    char16_t character = 0;         // one UTF-16 unit; 0 where the key gives none
     std::uint32_t controlKeys = 0;  // the console's control key state
 };
 
@@ -107,10 +107,12 @@ std::uint16_t ShownAttribute(std::uint8_t attribute, Bit7 bit7);
 
 // The VGA text-mode palette as console colour table entries (0x00BBGGRR),
 // by PC colour number, which is also the console's colour index.
+// clang-format off
 inline constexpr std::array<std::uint32_t, 16> kVgaColourTable{{
     0x000000, 0xAA0000, 0x00AA00, 0xAAAA00, 0x0000AA, 0xAA00AA, 0x0055AA, 0xAAAAAA,
     0x555555, 0xFF5555, 0x55FF55, 0xFFFF55, 0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF,
 }};
+// clang-format on
 
 // The rectangle of cells (1-based, inclusive) that differ between the model
 // and what the console shows; every cell where all is set.

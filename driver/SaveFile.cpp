@@ -75,9 +75,7 @@ bool CopyText(char* to, std::size_t capacity, const char* from) {
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-bool SharedSticky(mode_t directoryMode) {
-    return (directoryMode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
-}
+bool SharedSticky(mode_t directoryMode) { return (directoryMode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH); }
 
 // A file descriptor, closed when the scope ends.
 class Fd {
@@ -135,7 +133,7 @@ private:
 
 void FillRandom(unsigned char* bytes, std::size_t count, int attempt) {
     if (getrandom(bytes, count, GRND_NONBLOCK) == static_cast<ssize_t>(count)) return;
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     std::uint64_t x = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
                       (static_cast<std::uint64_t>(getpid()) << 16) ^ static_cast<std::uint64_t>(attempt);
@@ -496,7 +494,7 @@ bool WriteInPlace(int fd, const char* content, std::size_t length, SaveReport& r
 // A file-size limit below the content would cut the write short part-way;
 // found out before the first byte is written.
 bool WithinSizeLimit(std::size_t length) {
-    rlimit limit {};
+    rlimit limit{};
     if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
     return length <= limit.rlim_cur;
 }
@@ -514,7 +512,8 @@ bool CreateFile(Target& t, const char* content, std::size_t length, SaveReport& 
     // The name was free when looked at; whatever took it since is not replaced unseen.
     if (renameat2(directory, temp.Name(), directory, t.name, RENAME_NOREPLACE) != 0) {
         if (errno == EEXIST) return Refuse(report, kChanged);
-        if (errno != EINVAL || renameat(directory, temp.Name(), directory, t.name) != 0) return Fail(report, errno);
+        if (errno != EINVAL || renameat(directory, temp.Name(), directory, t.name) != 0)
+            return Fail(report, errno);
     }
     temp.Renamed();
     SyncDirectory(directory);
@@ -598,23 +597,17 @@ SavePlan PlanSave(bool exists, mode_t mode, nlink_t links, mode_t directoryMode)
         // Another user may have made the other name, to have this one written.
         if (SharedSticky(directoryMode)) return {SaveWay::Refuse, 0, kSharedLinks};
         return {SaveWay::InPlace};
-    case S_IFDIR:
-        return {SaveWay::Refuse, EISDIR};
-    case S_IFCHR:
-        return {SaveWay::Device};
-    case S_IFIFO:
-        return {SaveWay::Fifo};
-    case S_IFBLK:
-        return {SaveWay::Refuse, 0, kBlockDevice};
-    case S_IFSOCK:
-        return {SaveWay::Refuse, 0, kSocket};
-    default:
-        return {SaveWay::Refuse, 0, kNotAFile};
+    case S_IFDIR: return {SaveWay::Refuse, EISDIR};
+    case S_IFCHR: return {SaveWay::Device};
+    case S_IFIFO: return {SaveWay::Fifo};
+    case S_IFBLK: return {SaveWay::Refuse, 0, kBlockDevice};
+    case S_IFSOCK: return {SaveWay::Refuse, 0, kSocket};
+    default: return {SaveWay::Refuse, 0, kNotAFile};
     }
 }
 
 bool SaveStatementFile(const char* name, const char* statement, SaveReport& report) {
-    report = SaveReport {};
+    report = SaveReport{};
     if (name == nullptr || name[0] == '\0') return Refuse(report, kNoName);
     char content[kLongestTintLabFile + 1];
     const int length = std::snprintf(content, sizeof content, "%s\r\n%s\r\n", kSavedFileComment, statement);
@@ -626,19 +619,12 @@ bool SaveStatementFile(const char* name, const char* statement, SaveReport& repo
     const SavePlan plan = PlanSave(t.exists, t.st.st_mode, t.st.st_nlink, t.directoryStat.st_mode);
     bool written = false;
     switch (plan.way) {
-    case SaveWay::Create:
-        written = CreateFile(t, content, size, report);
-        break;
+    case SaveWay::Create: written = CreateFile(t, content, size, report); break;
     case SaveWay::Replace:
-    case SaveWay::InPlace:
-        written = SaveRegular(t, plan.way, content, size, report);
-        break;
+    case SaveWay::InPlace: written = SaveRegular(t, plan.way, content, size, report); break;
     case SaveWay::Device:
-    case SaveWay::Fifo:
-        written = SaveStream(t, plan.way == SaveWay::Fifo, content, size, report);
-        break;
-    case SaveWay::Refuse:
-        return plan.refusal ? Refuse(report, plan.refusal) : Fail(report, plan.error);
+    case SaveWay::Fifo: written = SaveStream(t, plan.way == SaveWay::Fifo, content, size, report); break;
+    case SaveWay::Refuse: return plan.refusal ? Refuse(report, plan.refusal) : Fail(report, plan.error);
     }
     report.written = written;
     return written;

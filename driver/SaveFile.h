@@ -18,9 +18,9 @@ inline constexpr std::size_t kSaveReasonSize = 1024;
 // What a save did. The reason is printable: a name in it is shown with
 // its control characters as \xNN.
 struct SaveReport {
-    bool written = false;       // the file holds the two lines
-    bool backupKept = false;    // the old content lies in backup (also when the write then failed)
-    bool backupFailed = false;  // the old content could not be kept, so nothing was written
+    bool written = false;                 // the file holds the two lines
+    bool backupKept = false;              // the old content lies in backup (also when the write then failed)
+    bool backupFailed = false;            // the old content could not be kept, so nothing was written
     char backup[kSavePathCapacity] = {};  // the file's own path and ".bak"
     char reason[kSaveReasonSize] = {};    // why not written, or why no backup
 };

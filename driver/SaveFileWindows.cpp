@@ -24,40 +24,27 @@ namespace {
 // file behind a link.
 constexpr std::size_t kPathCapacity = MAX_PATH * 4;
 
-void SetReason(SaveReport& report, const char* text) { std::snprintf(report.reason, sizeof report.reason, "%s", text); }
+void SetReason(SaveReport& report, const char* text) {
+    std::snprintf(report.reason, sizeof report.reason, "%s", text);
+}
 
 bool Fail(SaveReport& report, DWORD error) {
     const char* text = nullptr;
     switch (error) {
     case ERROR_ACCESS_DENIED:
-    case ERROR_WRITE_PROTECT:
-        text = "Permission denied";
-        break;
+    case ERROR_WRITE_PROTECT: text = "Permission denied"; break;
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-        text = "The file is in use by another program";
-        break;
+    case ERROR_LOCK_VIOLATION: text = "The file is in use by another program"; break;
     case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-        text = "No such file or directory";
-        break;
+    case ERROR_PATH_NOT_FOUND: text = "No such file or directory"; break;
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
-    case ERROR_DIRECTORY:
-        text = "Invalid file name";
-        break;
-    case ERROR_FILENAME_EXCED_RANGE:
-        text = "File name too long";
-        break;
+    case ERROR_DIRECTORY: text = "Invalid file name"; break;
+    case ERROR_FILENAME_EXCED_RANGE: text = "File name too long"; break;
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        text = "No space left on device";
-        break;
-    case ERROR_NOT_READY:
-        text = "The drive is not ready";
-        break;
-    default:
-        break;
+    case ERROR_HANDLE_DISK_FULL: text = "No space left on device"; break;
+    case ERROR_NOT_READY: text = "The drive is not ready"; break;
+    default: break;
     }
     if (text != nullptr) {
         SetReason(report, text);
@@ -200,8 +187,8 @@ bool WriteTemporary(const wchar_t* target, const char* statement, wchar_t* temp,
 // Whether the file holds something other than what TintLab writes (and so
 // is worth a copy): more than a TintLab file can be, or not its lines.
 bool HoldsForeignContent(const wchar_t* target, bool& foreign, DWORD& error) {
-    HANDLE file = CreateFileW(target, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(target, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         error = GetLastError();
         return false;
@@ -267,8 +254,8 @@ bool SaveStatementFile(const char* name, const char* statement, SaveReport& repo
     if (exists) {
         // Opened for writing to be sure that it may be written; the file
         // behind a link is the one replaced, and the link stays.
-        HANDLE file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) return Fail(report, GetLastError());
         const DWORD type = GetFileType(file);
         wchar_t resolved[kPathCapacity];

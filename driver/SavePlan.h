@@ -22,7 +22,7 @@ enum class SaveWay {
 
 struct SavePlan {
     SaveWay way;
-    int error = 0;                // for Refuse: an errno value, or
+    int error = 0;                  // for Refuse: an errno value, or
     const char* refusal = nullptr;  // a text
 };
 

@@ -81,9 +81,7 @@ Redraw Apply(Action action, EditorState& state, std::uint16_t area = 0) {
     case Action::NextArea:
         state.current = static_cast<std::uint16_t>((state.current + 1) % count);
         return Redraw::StatusLine;
-    case Action::SelectArea:
-        state.current = area;
-        return Redraw::StatusLine;
+    case Action::SelectArea: state.current = area; return Redraw::StatusLine;
     }
     return Redraw::PreviewAndStatusLine;
 }
@@ -128,7 +126,8 @@ void StatusLine(EditorState& state, bool first) {
         WriteFormatted("%s", text);
     } else {
         int blanks = state.statusLength - length > kStatusBlanks ? state.statusLength - length : kStatusBlanks;
-        if (length + blanks > kStatusLastColumn) blanks = length < kStatusLastColumn ? kStatusLastColumn - length : 0;
+        if (length + blanks > kStatusLastColumn)
+            blanks = length < kStatusLastColumn ? kStatusLastColumn - length : 0;
         WriteFormatted("%s%*s", text, blanks, "");
     }
     state.statusLength = length;

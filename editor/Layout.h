@@ -178,7 +178,8 @@ struct LayoutSteps {
         if (text.size != width || width < 1) throw "width does not match the text";
         if (column < 1 || column > 80 || row < 1 || row > 24) throw "write off the preview";
         if ((row - 1) * 80 + column - 1 + width > 24 * 80) throw "write runs past row 24";
-        Add(LayoutStep{StepKind::Write, 0, static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(row), text});
+        Add(LayoutStep{StepKind::Write, 0, static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(row),
+                       text});
         ++writes;
     }
 

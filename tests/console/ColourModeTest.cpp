@@ -19,10 +19,10 @@ TEST(ColourMode, DecidedFromTheEnvironmentTerminfoAndTheAnswer) {
         const char* term;
         const char* colorterm;
         int colours;
-        bool direct;        // terminfo RGB or Tc
+        bool direct;  // terminfo RGB or Tc
         ColourAnswer answer;
         ColourMode expected;
-        bool ask;           // whether to ask the terminal (without its answer yet)
+        bool ask;  // whether to ask the terminal (without its answer yet)
     };
     const Case cases[] = {
         // COLORTERM forces direct colour, whatever terminfo says.
@@ -72,9 +72,9 @@ TEST(ColourMode, DecidedFromTheEnvironmentTerminfoAndTheAnswer) {
         facts.terminfoColours = c.colours;
         facts.terminfoDirect = c.direct;
         facts.answer = c.answer;
-        SCOPED_TRACE(testing::Message() << "TERM=" << c.term << " COLORTERM=" << c.colorterm << " colors#"
-                                        << c.colours << (c.direct ? " RGB" : "") << " answer "
-                                        << static_cast<int>(c.answer));
+        SCOPED_TRACE(testing::Message()
+                     << "TERM=" << c.term << " COLORTERM=" << c.colorterm << " colors#" << c.colours
+                     << (c.direct ? " RGB" : "") << " answer " << static_cast<int>(c.answer));
         EXPECT_EQ(DecideColourMode(facts), c.expected);
         facts.answer = ColourAnswer::None;
         EXPECT_EQ(ShouldAskForDirectColour(facts), c.ask);
@@ -175,8 +175,10 @@ TEST(ColourMode, EveryAttributeResetsAndSetsBothColours) {
                 for (std::size_t i = 1; i < p.size(); ++i) {
                     if ((p[i] >= 30 && p[i] <= 38) || (p[i] >= 90 && p[i] <= 97)) foreground = true;
                     if ((p[i] >= 40 && p[i] <= 48) || (p[i] >= 100 && p[i] <= 107)) background = true;
-                    if ((p[i] == 38 || p[i] == 48) && i + 1 < p.size()) i += p[i + 1] == 2 ? 4 : 2;  // skip the colour's values
-                    else if (p[i] == 5) blink = true;
+                    if ((p[i] == 38 || p[i] == 48) && i + 1 < p.size())
+                        i += p[i + 1] == 2 ? 4 : 2;  // skip the colour's values
+                    else if (p[i] == 5)
+                        blink = true;
                 }
                 EXPECT_TRUE(foreground && background) << sgr.substr(1);
                 if (bit7 == Bit7::Blink) {
@@ -194,6 +196,7 @@ TEST(ColourMode, ColourParametersInEachModesForm) {
         ColourMode mode;
         const char* expected;
     };
+    // clang-format off
     const Case cases[] = {
         {false, 0, ColourMode::TrueColour, "38;2;0;0;0"},       {true, 15, ColourMode::TrueColour, "48;2;255;255;255"},
         {false, 6, ColourMode::TrueColour, "38;2;170;85;0"},    {false, 7, ColourMode::Palette256, "38;5;248"},
@@ -202,6 +205,7 @@ TEST(ColourMode, ColourParametersInEachModesForm) {
         {true, 12, ColourMode::Sixteen, "101"},                 {false, 4, ColourMode::Eight, "31"},
         {true, 7, ColourMode::Eight, "47"},                     {false, 9, ColourMode::Monochrome, ""},
     };
+    // clang-format on
     for (const Case& c : cases) {
         char text[kColourParameterSize];
         const int length = ColourParameter(text, c.background, c.colour, c.mode);
@@ -252,7 +256,8 @@ TEST(ColourMode, PenAgreesWithTheFullSequence) {
                 }
                 std::sort(fromPen.begin(), fromPen.end());
                 std::sort(fromSgr.begin(), fromSgr.end());
-                EXPECT_EQ(fromPen, fromSgr) << "attribute " << a << " mode " << static_cast<int>(mode) << " " << sgr.substr(1);
+                EXPECT_EQ(fromPen, fromSgr)
+                    << "attribute " << a << " mode " << static_cast<int>(mode) << " " << sgr.substr(1);
             }
         }
     }

@@ -12,9 +12,12 @@ namespace {
 std::string Printable(std::string_view bytes) {
     std::string text;
     for (const char c : bytes) {
-        if (c == '\x1b') text += "ESC ";
-        else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) text += "\\x" + std::to_string(int{c}) + " ";
-        else text += c;
+        if (c == '\x1b')
+            text += "ESC ";
+        else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            text += "\\x" + std::to_string(int{c}) + " ";
+        else
+            text += c;
     }
     return text;
 }
@@ -36,6 +39,7 @@ struct Stream {
 // decoder, as the console does: an answer that came whole before the cut is
 // taken, and every other byte reaches the decoder in the order it came.
 TEST(ColourAnswerReader, TakesWholeAnswersAndPassesEveryOtherByteWhereverTheWaitEnds) {
+    // clang-format off
     const Stream streams[] = {
         {"colours with semicolons", {{Part::Yes, "\x1bP1$r0;38;2;1;2;3m\x1b\\"}, {Part::Attributes, "\x1b[?64;1;2;22c"}}},
         {"colours with colons and an empty colour space", {{Part::Yes, "\x1bP1$r0;38:2::1:2:3m\x1b\\"}}},
@@ -73,6 +77,7 @@ TEST(ColourAnswerReader, TakesWholeAnswersAndPassesEveryOtherByteWhereverTheWait
                                                  "1;1;1;1;1;38:2::1:2:3m\x1b\\"}}},
         {"UTF-8 keys", {{Part::Key, "\xc3\xa4\x1b\xc3\xa4"}, {Part::Attributes, "\x1b[?1c"}}},
     };
+    // clang-format on
     for (const Stream& stream : streams) {
         std::string input;
         for (const Piece& piece : stream.pieces) input += piece.bytes;
@@ -94,8 +99,10 @@ TEST(ColourAnswerReader, TakesWholeAnswersAndPassesEveryOtherByteWhereverTheWait
                     expected += piece.bytes;
                     continue;
                 }
-                if (piece.part == Part::Yes) answer = ColourAnswer::DirectColour;
-                else if (answer == ColourAnswer::None) answer = ColourAnswer::NoDirectColour;
+                if (piece.part == Part::Yes)
+                    answer = ColourAnswer::DirectColour;
+                else if (answer == ColourAnswer::None)
+                    answer = ColourAnswer::NoDirectColour;
                 complete = complete || piece.part == Part::Attributes;
             }
             EXPECT_EQ(Printable(decoded), Printable(expected));

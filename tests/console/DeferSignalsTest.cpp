@@ -26,8 +26,8 @@ bool Ignored(int sig) {
 }
 
 TEST(DeferSignals, HoldsBackWhatOthersSendButNotWhatTheProgramsOwnWritesAndFaultsCause) {
-    std::vector<int> fromOutside = {SIGINT, SIGTERM, SIGHUP,  SIGQUIT, SIGTSTP, SIGUSR1,  SIGUSR2,
-                                    SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,  SIGRTMIN, SIGRTMAX};
+    std::vector<int> fromOutside = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGTSTP, SIGUSR1,  SIGUSR2,
+                                    SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGRTMIN, SIGRTMAX};
 #ifdef SIGPWR
     fromOutside.push_back(SIGPWR);
 #endif

@@ -16,6 +16,7 @@ TEST(Glyphs, LineDrawingInEveryForm) {
         char acs;
         char ascii;
     };
+    // clang-format off
     const Case cases[] = {
         {0xC4, U'─', 'q', '-'}, {0xB3, U'│', 'x', '|'}, {0xDA, U'┌', 'l', '+'}, {0xBF, U'┐', 'k', '+'},
         {0xC0, U'└', 'm', '+'}, {0xD9, U'┘', 'j', '+'}, {0xC3, U'├', 't', '+'}, {0xB4, U'┤', 'u', '+'},
@@ -28,6 +29,7 @@ TEST(Glyphs, LineDrawingInEveryForm) {
         {0xF8, U'°', 'f', 'o'}, {0xF1, U'±', 'g', '?'}, {0xF3, U'≤', 'y', '<'}, {0xF2, U'≥', 'z', '>'},
         {0xE3, U'π', '{', '?'}, {0x9C, U'£', '}', '?'}, {0xFA, U'·', '~', '.'}, {0x04, U'♦', '`', '?'},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << int{c.byte});
         EXPECT_EQ(Cp437ToUnicode(c.byte), c.unicode);
@@ -42,6 +44,7 @@ TEST(Glyphs, CodePageSpotChecks) {
         char32_t unicode;
         char ascii;
     };
+    // clang-format off
     const Case cases[] = {
         {0x00, U' ', ' '},    {0x01, U'☺', '?'},    {0x0F, U'☼', '*'}, {0x18, U'↑', '^'},
         {0x1F, U'▼', 'v'},    {0x20, U' ', ' '},    {0x41, U'A', 'A'}, {0x7E, U'~', '~'},
@@ -50,6 +53,7 @@ TEST(Glyphs, CodePageSpotChecks) {
         {0xE1, U'ß', '?'},    {0xE6, U'µ', '?'},    {0xEE, U'ε', '?'}, {0xF9, U'∙', '.'},
         {0xFE, U'■', '#'},    {0xFF, U'\u00A0', ' '},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << int{c.byte});
         EXPECT_EQ(Cp437ToUnicode(c.byte), c.unicode);
@@ -89,6 +93,7 @@ TEST(Glyphs, Utf8Encoding) {
         char32_t codePoint;
         std::string_view bytes;
     };
+    // clang-format off
     const Case cases[] = {
         {U'A', "A"},
         {0x7F, "\x7F"},
@@ -101,11 +106,12 @@ TEST(Glyphs, Utf8Encoding) {
         {0xD800, "\xEF\xBF\xBD"},     // a surrogate has no UTF-8 form
         {0x110000, "\xEF\xBF\xBD"},   // nor has anything past U+10FFFF
     };
+    // clang-format on
     for (const Case& c : cases) {
         char out[4] = {};
         const int length = AppendUtf8(out, c.codePoint);
-        EXPECT_EQ(std::string_view(out, static_cast<std::size_t>(length)), c.bytes) << "U+" << std::hex
-                                                                                    << static_cast<unsigned>(c.codePoint);
+        EXPECT_EQ(std::string_view(out, static_cast<std::size_t>(length)), c.bytes)
+            << "U+" << std::hex << static_cast<unsigned>(c.codePoint);
     }
 }
 
@@ -114,10 +120,12 @@ TEST(Glyphs, CharactersBackToCodePage437) {
         const auto byte = static_cast<std::uint8_t>(b);
         EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(byte)), byte) << "byte " << b;
     }
+    // clang-format off
     const std::pair<char32_t, int> cases[] = {
         {U' ', 0x20}, {U'é', 0x82}, {U'ü', 0x81}, {U'£', 0x9C}, {U'ß', 0xE1}, {U'♥', 0x03}, {U'•', 0x07},
         {U'\u00A0', 0xFF}, {U'€', 0}, {U'ő', 0}, {U'日', 0}, {0x1F600, 0}, {0x0000, 0}, {0x0085, 0},
     };
+    // clang-format on
     for (auto [character, byte] : cases) {
         EXPECT_EQ(UnicodeToCp437(character), byte) << "U+" << std::hex << static_cast<unsigned>(character);
     }

@@ -43,6 +43,7 @@ void Check(KeyDecoder& decoder, const std::vector<Case>& cases) {
 
 TEST(KeyDecoder, PlainBytes) {
     KeyDecoder decoder;
+    // clang-format off
     Check(decoder, {
         {"characters", {"aZ9 "}, {'a', 'Z', '9', ' '}},
         {"CR and LF are Enter", {"\r", "a", "\n"}, {13, 'a', 13}},
@@ -55,10 +56,12 @@ TEST(KeyDecoder, PlainBytes) {
         {"NUL would look like an extended key", {"a\0b"sv}, {'a', 'b'}},
         {"UTF-8 passes through", {"\xc3\xa9\xe2\x94\x80"}, {0xC3, 0xA9, 0xE2, 0x94, 0x80}},
     });
+    // clang-format on
 }
 
 TEST(KeyDecoder, Escape) {
     KeyDecoder decoder;
+    // clang-format off
     Check(decoder, {
         {"lone Esc", {"\x1b"}, {27}},
         {"Esc Esc", {"\x1b\x1b"}, {27, 27}},
@@ -74,10 +77,12 @@ TEST(KeyDecoder, Escape) {
         {"a control byte ends a sequence", {"\x1b[1\r"}, {13}},
         {"an Esc restarts a sequence", {"\x1b[1\x1b[B"}, {kE, 80}},
     });
+    // clang-format on
 }
 
 TEST(KeyDecoder, KnownSequences) {
     KeyDecoder decoder;
+    // clang-format off
     Check(decoder, {
         {"cursor keys", {"\x1b[A\x1b[B\x1b[C\x1b[D"}, {kE, 72, kE, 80, kE, 77, kE, 75}},
         {"application cursor keys", {"\x1bOA\x1bOB\x1bOC\x1bOD"}, {kE, 72, kE, 80, kE, 77, kE, 75}},
@@ -91,10 +96,12 @@ TEST(KeyDecoder, KnownSequences) {
         {"Linux console F1-F5", {"\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E"}, {kE, 59, kE, 60, kE, 61, kE, 62, kE, 63}},
         {"application keypad", {"\x1bOM\x1bOp\x1bOy\x1bOk"}, {13, '0', '9', '+'}},
     });
+    // clang-format on
 }
 
 TEST(KeyDecoder, UnknownSequencesAreSwallowed) {
     KeyDecoder decoder;
+    // clang-format off
     Check(decoder, {
         {"modified keys among known ones", {"\x1b[1;5Ax\x1b[A\x1b[1;2Py\x1bO5Q\x1b[D"}, {'x', kE, 72, 'y', kE, 75}},
         {"other CSI and SS3 keys", {"\x1b[E\x1b[25~\x1b[200~\x1b[?1;2c\x1bOXz"}, {'z'}},
@@ -104,11 +111,13 @@ TEST(KeyDecoder, UnknownSequencesAreSwallowed) {
         {"too long, then broken", {"\x1b[" + std::string(40, '1') + "\r"}, {13}},
         {"too long, then timed out", {"\x1b[" + std::string(40, '1'), "z"}, {'z'}},
     });
+    // clang-format on
 }
 
 TEST(KeyDecoder, MouseReportsAnswersAndStringsAreSwallowedWhole) {
     const std::string longString = "\x1b]52;c;" + std::string(100000, 'A') + "\a";
     KeyDecoder decoder;
+    // clang-format off
     Check(decoder, {
         {"X10 mouse, bytes that would be keys", {"\x1b[MHPQz"}, {'z'}},
         {"X10 mouse with Esc, NUL and DEL as its bytes", {"\x1b[M\x1b\0\x7fz"sv}, {'z'}},
@@ -132,6 +141,7 @@ TEST(KeyDecoder, MouseReportsAnswersAndStringsAreSwallowedWhole) {
         {"rxvt's shifted key still ends in $", {"\x1b[3$z"}, {'z'}},
         {"8-bit introducers are plain bytes", {"\x9b" "A\x9d"}, {0x9B, 'A', 0x9D}},
     });
+    // clang-format on
 }
 
 // What the decoder understood of a swallowed sequence, fed whole and byte by byte.
@@ -170,7 +180,8 @@ TEST(KeyDecoder, SwallowedSequencesAreClassifiedWithTheirParameters) {
     };
     for (const Classified& c : cases) {
         for (const bool byteByByte : {false, true}) {
-            SCOPED_TRACE(testing::PrintToString(std::string(c.bytes.substr(1))) + (byteByByte ? " byte by byte" : ""));
+            SCOPED_TRACE(testing::PrintToString(std::string(c.bytes.substr(1))) +
+                         (byteByByte ? " byte by byte" : ""));
             KeyDecoder decoder;
             // Something swallowed before must not show through.
             for (const char b : "\x1b[?99;98;97;96x"sv) decoder.Feed(static_cast<std::uint8_t>(b));
@@ -200,12 +211,14 @@ TEST(KeyDecoder, WaitsThroughASequenceFedByteByByte) {
         std::string_view sequence;
         std::vector<int> keys;
     };
+    // clang-format off
     const Split splits[] = {
         {"\x1b[24~", {kE, 134}}, {"\x1bOA", {kE, 72}},    {"\x1b[[E", {kE, 63}},
         {"\x1b[1;5A", {}},       {"\x1b\xe2\x94\x80", {}}, {"\x1b" "a", {}},
         {"\x1b[M\x1b[A", {}},   {"\x1b[<0;1;2m", {}},     {"\x1b[?1;2$y", {}},
         {"\x1b]11;rgb:0/0/0\x1b\\", {}}, {"\x1bP1$r0m\a", {}},
     };
+    // clang-format on
     KeyDecoder decoder;
     for (const Split& s : splits) {
         SCOPED_TRACE(testing::PrintToString(std::string(s.sequence.substr(1))));
@@ -222,14 +235,18 @@ TEST(KeyDecoder, WaitsThroughASequenceFedByteByByte) {
 
 TEST(KeyDecoder, BoundSequences) {
     KeyDecoder decoder;
-    decoder.Bind("\x1b[L", kScanInsert);          // SCO console kich1, otherwise unknown
-    decoder.Bind("\x1b" "A", kScanUp);             // VT52 kcuu1, otherwise Alt-A
-    decoder.Bind("\x1b[7~", kScanEnd);             // takes precedence over rxvt's Home
-    decoder.Bind("\x1b[7~", kScanPageUp);          // and can be bound again
-    decoder.Bind("\x1bOPQ", kScanF12);             // longer than the built-in F1
-    decoder.Bind("\x7f", kScanDelete);             // not an escape sequence: ignored
-    decoder.Bind("\x1b[3~", 0);                    // no key: ignored
+    decoder.Bind("\x1b[L", kScanInsert);  // SCO console kich1, otherwise unknown
+    decoder.Bind(
+        "\x1b"
+        "A",
+        kScanUp);                                                  // VT52 kcuu1, otherwise Alt-A
+    decoder.Bind("\x1b[7~", kScanEnd);                             // takes precedence over rxvt's Home
+    decoder.Bind("\x1b[7~", kScanPageUp);                          // and can be bound again
+    decoder.Bind("\x1bOPQ", kScanF12);                             // longer than the built-in F1
+    decoder.Bind("\x7f", kScanDelete);                             // not an escape sequence: ignored
+    decoder.Bind("\x1b[3~", 0);                                    // no key: ignored
     decoder.Bind("\x1b[" + std::string(20, '1') + "~", kScanF11);  // too long: ignored
+    // clang-format off
     Check(decoder, {
         {"a sequence unknown to the built-in table", {"\x1b[L"}, {kE, 82}},
         {"ESC and one byte", {"\x1b" "A\x1b" "B"}, {kE, 72}},
@@ -239,6 +256,7 @@ TEST(KeyDecoder, BoundSequences) {
         {"the shorter match, then the rest", {"\x1bOPx\x1bOP\x1b[B"}, {kE, 59, 'x', kE, 59, kE, 80}},
         {"ignored bindings", {"\x7f\x1b[3~"}, {8, kE, 83}},
     });
+    // clang-format on
 }
 
 TEST(KeyDecoder, KeysThatFindNoRoomAreDroppedWhole) {

@@ -13,11 +13,13 @@ TEST(Locale, Utf8Codeset) {
         const char* codeset;
         bool utf8;
     };
+    // clang-format off
     const Case cases[] = {
         {"UTF-8", true},           {"utf8", true},         {"utf-8", true},    {"UTF8", true},  {"Utf_8", true},
         {"ANSI_X3.4-1968", false}, {"ISO-8859-1", false}, {"UTF-16", false}, {"utf8x", false}, {"UTF", false},
         {"", false},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(IsUtf8Codeset(c.codeset), c.utf8) << '"' << c.codeset << '"';
 }
 
@@ -27,6 +29,7 @@ TEST(Locale, FirstOfLcAllLcCtypeAndLangDecides) {
         const char* name;
         bool utf8;
     };
+    // clang-format off
     const Case cases[] = {
         {{nullptr, nullptr, nullptr, nullptr}, "", false},
         {{nullptr, nullptr, "en_US.UTF-8", nullptr}, "en_US.UTF-8", true},
@@ -46,6 +49,7 @@ TEST(Locale, FirstOfLcAllLcCtypeAndLangDecides) {
         {{nullptr, nullptr, "en_US", "UTF-8"}, "en_US", true},
         {{nullptr, nullptr, "xx_XX.UTF-8", "ANSI_X3.4-1968"}, "xx_XX.UTF-8", false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const std::string where = std::string("LC_ALL=") + (c.facts.lcAll ? c.facts.lcAll : "(unset)") +
                                   " LC_CTYPE=" + (c.facts.lcCtype ? c.facts.lcCtype : "(unset)") +
@@ -76,6 +80,7 @@ TEST(Locale, Utf8ReaderTakesWholeCharactersAndDropsMalformedBytes) {
         std::string bytes;
         std::vector<std::string> read;
     };
+    // clang-format off
     const Case cases[] = {
         {"ASCII", "ab", {"a", "b"}},
         {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"}},
@@ -89,6 +94,7 @@ TEST(Locale, Utf8ReaderTakesWholeCharactersAndDropsMalformedBytes) {
         {"a byte that breaks a character is taken afresh", "\xC3" "a\xE2\x82" "b\xE2\xC3\xA9", {"a", "b", "\xC3\xA9"}},
         {"Latin-1 typed into a UTF-8 locale", "caf\xE9", {"c", "a", "f"}},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(Read(c.bytes), c.read) << c.name;
 }
 

@@ -22,9 +22,9 @@ std::string Times(int count, const std::string& text) {
 }
 
 struct Line {
-    std::string text;   // the bytes taken
-    int count;          // byte 1 of the buffer
-    std::string row1;   // the prompt's row and the one below, trailing blanks removed
+    std::string text;  // the bytes taken
+    int count;         // byte 1 of the buffer
+    std::string row1;  // the prompt's row and the one below, trailing blanks removed
     std::string row2;
     long bells;
 };
@@ -54,11 +54,12 @@ struct Case {
     const char* name;
     bool utf8;
     std::string keys;
-    std::string text;   // taken; the count byte is its length
-    std::string echo;   // behind the prompt, code page 437
+    std::string text;  // taken; the count byte is its length
+    std::string echo;  // behind the prompt, code page 437
 };
 
 TEST(ReadLine, TakesCharactersAndErasesThemWhole) {
+    // clang-format off
     const Case cases[] = {
         {"letters", false, "abc", "abc", "abc"},
         {"Backspace and Left erase the last", false, "abcd" + kBackspace + kLeft + "x", "abx", "abx"},
@@ -80,6 +81,7 @@ TEST(ReadLine, TakesCharactersAndErasesThemWhole) {
         {"UTF-8: C1 controls are not taken", true, "a\xC2\x85\xC2\x9B" "b", "ab", "ab"},
         {"UTF-8: a character cut by Enter", true, "ab\xC3", "ab", "ab"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const Line line = Read(c.utf8, c.keys);
         EXPECT_EQ(line.text, c.text) << c.name;

@@ -41,9 +41,9 @@ struct Terminal {
     Charset charset;
     bool bce;
     bool ech;
-    bool columnAndRow;  // hpa and vpa
-    int columns, rows;  // the emulator's size
-    bool sizeKnown;     // SetTerminalSize with it, else with 0
+    bool columnAndRow;    // hpa and vpa
+    int columns, rows;    // the emulator's size
+    bool sizeKnown;       // SetTerminalSize with it, else with 0
     bool margins = true;  // am, xenl and smam
 };
 
@@ -138,7 +138,8 @@ std::string Difference(const Emulator& e, const Screen& screen, const Reference&
             if (text != ref.text[cell.ch]) return where + " shows U+" + std::to_string(text);
             if (!SameColour(got.bg, want.bg)) return where + " background";
             if (got.attrs.blink != want.attrs.blink) return where + " blink";
-            if (got.attrs.reverse != want.attrs.reverse && (!IsBlank(cell.ch) || t.mode == ColourMode::Monochrome)) {
+            if (got.attrs.reverse != want.attrs.reverse &&
+                (!IsBlank(cell.ch) || t.mode == ColourMode::Monochrome)) {
                 return where + " reverse";
             }
             if (IsBlank(cell.ch)) continue;
@@ -153,11 +154,14 @@ std::string Difference(const Emulator& e, const Screen& screen, const Reference&
 // runs of blanks and lines, single cells, now and then a whole clear.
 void Change(Screen& screen, std::mt19937& random) {
     const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    static constexpr std::uint8_t kAttributes[] = {0x00, 0x07, 0x1E, 0x1F, 0x4F, 0x70, 0x71, 0x8F, 0xF0, 0x3B, 0x12};
-    static constexpr std::uint8_t kGlyphs[] = {' ', ' ', ' ', 'a', 'Z', '_', 0xC4, 0xB3, 0xDA, 0xBF, 0xC0, 0xD9, 0x00, 0xFF, 0xDB, 0x01};
+    static constexpr std::uint8_t kAttributes[] = {0x00, 0x07, 0x1E, 0x1F, 0x4F, 0x70,
+                                                   0x71, 0x8F, 0xF0, 0x3B, 0x12};
+    static constexpr std::uint8_t kGlyphs[] = {' ',  ' ',  ' ',  'a',  'Z',  '_',  0xC4, 0xB3,
+                                               0xDA, 0xBF, 0xC0, 0xD9, 0x00, 0xFF, 0xDB, 0x01};
     const int changes = 1 + pick(6);
     for (int i = 0; i < changes; ++i) {
-        screen.SetAttribute(pick(4) == 0 ? static_cast<unsigned>(random() & 0xFF) : kAttributes[pick(std::size(kAttributes))]);
+        screen.SetAttribute(pick(4) == 0 ? static_cast<unsigned>(random() & 0xFF)
+                                         : kAttributes[pick(std::size(kAttributes))]);
         if (pick(40) == 0) {
             screen.Clear();
             continue;
@@ -178,6 +182,7 @@ void Change(Screen& screen, std::mt19937& random) {
 }
 
 TEST(RendererPicture, EveryFrameLooksAsTheModelInEveryTerminal) {
+    // clang-format off
     const Terminal terminals[] = {
         {"xterm-256color, true colour", ColourMode::TrueColour, &kOs2Profile, GlyphMode::Utf8, kDesignate, true, true, true, 80, 25, true},
         {"xterm, 16 colours, LANG=C", ColourMode::Sixteen, &kDosProfile, GlyphMode::Acs, kDesignate, true, true, true, 80, 25, true},
@@ -191,6 +196,7 @@ TEST(RendererPicture, EveryFrameLooksAsTheModelInEveryTerminal) {
         {"monochrome", ColourMode::Monochrome, &kOs2Profile, GlyphMode::Utf8, kDesignate, true, true, true, 80, 25, true},
         {"no am, xenl or smam", ColourMode::Sixteen, &kOs2Profile, GlyphMode::Utf8, kDesignate, true, true, true, 80, 25, true, false},
     };
+    // clang-format on
     for (const Terminal& t : terminals) {
         SCOPED_TRACE(t.name);
         const Reference ref = MakeReference(t);

@@ -43,7 +43,7 @@ struct Terminal {
     bool columnAndRow = true;
     int columns = 80;
     int rows = 25;
-    bool marginWaits = true;       // am and xenl
+    bool marginWaits = true;  // am and xenl
     const char* autoMargins = kSmam;
 };
 
@@ -106,11 +106,13 @@ TEST(Renderer, FirstFrameStartsFromOneClearInTheCommonBackground) {
     };
     // Where a clear would not fill the screen in that colour, or would
     // colour the window beyond the picture, every cell is written.
+    // clang-format off
     const Case cases[] = {
         {"no bce: a clear gives the terminal's own background", Terminal{ColourMode::Sixteen, false, false, true, 80, 25}},
         {"a larger window", Terminal{ColourMode::Sixteen, true, true, true, 100, 30}},
         {"the size not known", Terminal{ColourMode::Sixteen, true, true, true, 0, 0}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         FullScreen g(c.terminal);
         g.screen.SetAttribute(0x17);
@@ -194,6 +196,7 @@ TEST(Renderer, RunsOfBlanksAreErasedWhereThatIsShorter) {
         int length;
         std::string expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"a run of blanks", {}, 10, 20, "\x1b[3;10H\x1b[41m\x1b[20X"},
         {"to the end of the row", {}, 30, 51, "\x1b[3;30H\x1b[41m\x1b[K"},
@@ -205,6 +208,7 @@ TEST(Renderer, RunsOfBlanksAreErasedWhereThatIsShorter) {
         {"a larger window: the count, never to its end", Terminal{ColourMode::Sixteen, true, true, true, 100, 30}, 30, 51,
          "\x1b[3;30H\x1b[41m\x1b[51X"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         FullScreen f(c.terminal);
         f.Cleared(0x17);
@@ -260,7 +264,8 @@ TEST(Renderer, CursorMovesAreTheShortestThatIsSafe) {
         const std::string frame = f.Render(true);
         const std::string written = "\x1b[93ma";
         ASSERT_NE(frame.find(written), std::string::npos) << c.name << ": " << frame;
-        EXPECT_EQ(frame.substr(frame.find(written) + written.size()), std::string(c.expected) + "\x1b[?25h") << c.name;
+        EXPECT_EQ(frame.substr(frame.find(written) + written.size()), std::string(c.expected) + "\x1b[?25h")
+            << c.name;
     }
 
     // Cells between that show the colours in force are written again where
@@ -398,7 +403,8 @@ public:
                 std::size_t j = i + 2;
                 int n = 0;
                 bool digits = false;
-                while (j < bytes.size() && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';' || bytes[j] == '?')) {
+                while (j < bytes.size() &&
+                       ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';' || bytes[j] == '?')) {
                     if (bytes[j] >= '0' && bytes[j] <= '9') {
                         n = n * 10 + (bytes[j] - '0');
                         digits = true;
@@ -451,7 +457,9 @@ private:
         case 'A': line_ = std::max(0, line_ - n); break;
         case 'B': line_ = std::min(static_cast<int>(lines_.size()) - 1, line_ + n); break;
         case 'C': column_ = std::min(width_ - 1, column_ + n); break;
-        case 'K': if (static_cast<int>(line.size()) > column_) line.resize(static_cast<std::size_t>(column_)); break;
+        case 'K':
+            if (static_cast<int>(line.size()) > column_) line.resize(static_cast<std::size_t>(column_));
+            break;
         case 'J':
             if (static_cast<int>(line.size()) > column_) line.resize(static_cast<std::size_t>(column_));
             for (std::size_t l = static_cast<std::size_t>(line_) + 1; l < lines_.size(); ++l) lines_[l].clear();
@@ -512,7 +520,7 @@ TEST(Renderer, LineModeFollowsANarrowTerminalsWrap) {
     // the last, in bursts that are shown in between; a change of width
     // before a burst.
     struct Step {
-        int width;       // 0: unchanged
+        int width;  // 0: unchanged
         std::string typed;
         int erased;
     };
@@ -523,6 +531,7 @@ TEST(Renderer, LineModeFollowsANarrowTerminalsWrap) {
     };
     const std::string a36 = "abcdefghijklmnopqrstuvwxyz0123456789";
     const std::string a57 = a36 + "ABCDEFGHIJKLMNOPQRSTU";
+    // clang-format off
     const Case cases[] = {
         {"80 columns", 80, {{0, a36, 15}, {0, "XY", 0}}},
         {"50 columns: erased across the terminal's wrap", 50, {{0, a36, 15}, {0, "XY", 0}}},
@@ -536,6 +545,7 @@ TEST(Renderer, LineModeFollowsANarrowTerminalsWrap) {
         {"made wider with the line wrapped", 40, {{0, a57, 0}, {80, "", 5}, {0, "z", 0}}},
         {"narrower twice", 80, {{0, a57, 0}, {33, "", 0}, {20, "q", 30}}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         NarrowTerminal terminal(c.width);

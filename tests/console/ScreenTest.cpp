@@ -17,7 +17,7 @@ std::string RowText(const Screen& s, int row) {
 struct WriteCase {
     const char* name;
     const PlatformProfile* profile;
-    int column, row;   // start position
+    int column, row;  // start position
     const char* text;
     int endColumn, endRow;
     std::uint32_t scrolls;

@@ -17,6 +17,7 @@ TEST(ShowText, ControlCharactersBecomeHexAndTheRestStays) {
     const struct {
         std::string text;
         std::string shown;
+        // clang-format off
     } cases[] = {
         {"binkley.cfg", "binkley.cfg"},
         {"", ""},
@@ -44,6 +45,7 @@ TEST(ShowText, ControlCharactersBecomeHexAndTheRestStays) {
         // A sequence is never cut in two at the limit.
         {std::string(199, 'a') + "\xC3\xA9", std::string(199, 'a') + "..."},
     };
+    // clang-format on
     for (const auto& c : cases) {
         EXPECT_EQ(Shown(c.text), c.shown) << c.text.substr(0, 40);
     }

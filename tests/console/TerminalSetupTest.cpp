@@ -9,10 +9,12 @@ namespace tintlab {
 namespace {
 
 TEST(TerminalSetup, KeyWaitFollowsEscdelay) {
+    // clang-format off
     const std::pair<const char*, int> cases[] = {
         {nullptr, 50}, {"", 50}, {"0", 0}, {"25", 25}, {"1000", 1000},
         {"99999999999999999999", 10000}, {"-5", 50}, {"12ms", 50},
     };
+    // clang-format on
     for (auto [value, expected] : cases) {
         EXPECT_EQ(KeyWaitMilliseconds(value), expected) << (value ? value : "(unset)");
     }
@@ -30,6 +32,7 @@ TEST(TerminalSetup, FullScreenProblemNamesTheFirstThingMissing) {
         change(f);
         return f;
     };
+    // clang-format off
     const Case cases[] = {
         {"all there", good, ""},
         {"larger is fine", with([](TerminalFacts& f) { f.columns = 200; f.rows = 60; }), ""},
@@ -49,6 +52,7 @@ TEST(TerminalSetup, FullScreenProblemNamesTheFirstThingMissing) {
          with([](TerminalFacts& f) { f.term = "vt\x9b" "2J"; f.colours = ColourMode::Monochrome; }),
          "p: the colour editor needs a colour terminal; TERM=vt\\x9B2J has no colours"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         char message[256];
         FullScreenProblem(c.facts, "p", message, sizeof message);
@@ -57,11 +61,13 @@ TEST(TerminalSetup, FullScreenProblemNamesTheFirstThingMissing) {
 }
 
 TEST(TerminalSetup, WrapWordsBreaksBetweenWords) {
-    const std::string notice = "TintLab needs a window of at least 80x25; this one is 30x25. Please make it larger.";
+    const std::string notice =
+        "TintLab needs a window of at least 80x25; this one is 30x25. Please make it larger.";
     const struct {
         std::string text;
         int width;
         std::vector<std::string> lines;
+        // clang-format off
     } cases[] = {
         {notice, 30, {"TintLab needs a window of at", "least 80x25; this one is", "30x25. Please make it larger."}},
         {notice, 79, {"TintLab needs a window of at least 80x25; this one is 30x25. Please make it", "larger."}},
@@ -77,6 +83,7 @@ TEST(TerminalSetup, WrapWordsBreaksBetweenWords) {
         {"   ", 10, {}},
         {"abc", 0, {}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         TextLine lines[100];
         const int count = WrapWords(c.text, c.width, lines, 100);

@@ -63,6 +63,7 @@ TEST(TranslateMouse, FirstButtonPressesAndWheelStepsOnlyTheRestSwallowed) {
         ConsoleMouseEvent mouse;
         InputEvent event;  // none: swallowed
         std::uint32_t heldAfter;
+        // clang-format off
     } cases[] = {
         {"press in the top-left cell", 0, {0, 0, kFirst, 0, 0}, {kPress, 0, 1, 1}, kFirst},
         {"press on the status line", 0, {79, 24, kFirst, 0, 0}, {kPress, 0, 80, 25}, kFirst},
@@ -92,6 +93,7 @@ TEST(TranslateMouse, FirstButtonPressesAndWheelStepsOnlyTheRestSwallowed) {
         {"Ctrl and the wheel", 0, {5, 6, kAway, kLeftCtrl, kMouseWheeled}, none, 0},
         {"the wheel sideways", 0, {5, 6, kAway, 0, kMouseHorizontalWheeled}, none, 0},
     };
+    // clang-format on
     for (const auto& c : cases) {
         std::uint32_t held = c.heldBefore;
         InputEvent event{};
@@ -165,10 +167,12 @@ TEST(TypedCharacterToCp437, ControlsAreThemselvesOthersTheirGlyphByte) {
     // the same bytes.
     for (int byte = 1; byte < 0x20; ++byte) {
         EXPECT_EQ(TypedCharacterToCp437(static_cast<char32_t>(byte)), byte);
-        EXPECT_EQ(TypedCharacterToCp437(Cp437ToUnicode(static_cast<std::uint8_t>(byte))), byte) << std::hex << byte;
+        EXPECT_EQ(TypedCharacterToCp437(Cp437ToUnicode(static_cast<std::uint8_t>(byte))), byte)
+            << std::hex << byte;
     }
     for (int byte = 0x20; byte < 256; ++byte) {
-        EXPECT_EQ(TypedCharacterToCp437(Cp437ToUnicode(static_cast<std::uint8_t>(byte))), byte) << std::hex << byte;
+        EXPECT_EQ(TypedCharacterToCp437(Cp437ToUnicode(static_cast<std::uint8_t>(byte))), byte)
+            << std::hex << byte;
     }
     EXPECT_EQ(TypedCharacterToCp437(U'\u263A'), 0x01);
     EXPECT_EQ(TypedCharacterToCp437(U'\u20AC'), -1);
@@ -179,10 +183,12 @@ TEST(CursorPercent, ScanLinesOfAnEightOrSixteenLineCell) {
     const struct {
         CursorShape shape;
         int percent;
+        // clang-format off
     } cases[] = {
         {{6, 7}, 25}, {{7, 7}, 13}, {{0, 7}, 100}, {{4, 7}, 50}, {{12, 13}, 13},
         {{14, 15}, 13}, {{0, 15}, 100}, {{6, 5}, 100}, {{0, 0}, 13}, {{0, 31}, 100},
     };
+    // clang-format on
     for (const auto& c : cases) {
         EXPECT_EQ(CursorPercent(c.shape), c.percent) << int(c.shape.first) << "-" << int(c.shape.last);
     }
@@ -242,6 +248,7 @@ TEST(ConsoleProblem, SaysWhyTheEditorCannotRun) {
     const struct {
         ConsoleFacts facts;
         const char* message;
+        // clang-format off
     } cases[] = {
         {{true, true, 80, 25}, ""},
         {{true, true, 120, 9001}, ""},
@@ -250,6 +257,7 @@ TEST(ConsoleProblem, SaysWhyTheEditorCannotRun) {
         {{true, true, 79, 25}, "tintlab-os2: the colour editor needs a window of at least 80x25; this one is 79x25"},
         {{true, true, 80, 24}, "tintlab-os2: the colour editor needs a window of at least 80x25; this one is 80x24"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         char message[200];
         ConsoleProblem(c.facts, "tintlab-os2", message, sizeof message);
@@ -257,7 +265,8 @@ TEST(ConsoleProblem, SaysWhyTheEditorCannotRun) {
     }
     char notice[160];
     SizeNotice(70, 20, notice, sizeof notice);
-    EXPECT_EQ(std::string(notice), "TintLab needs a window of at least 80x25; this one is 70x20. Please make it larger.");
+    EXPECT_EQ(std::string(notice),
+              "TintLab needs a window of at least 80x25; this one is 70x20. Please make it larger.");
 }
 
 }  // namespace

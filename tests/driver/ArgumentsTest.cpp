@@ -82,6 +82,7 @@ constexpr const char* kBuiltInSlots = "112 9 10 11 14 12 48 7 7 7 7 7";
 TEST(ExamineArguments, ChoosesTheFormByCountAndOrder) {
     using A = ArgumentForm;
     using V = LayoutVariant;
+    // clang-format off
     const FormCase cases[] = {
         {"none", {}, A::None, V::Bt260, kBuiltInSlots},
         {"a lone question mark", {"?"}, A::Help, V::Bt260, kBuiltInSlots},
@@ -119,6 +120,7 @@ TEST(ExamineArguments, ChoosesTheFormByCountAndOrder) {
         {"thirteen", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13"}, A::Ignored, V::Bt260,
          kBuiltInSlots},
     };
+    // clang-format on
     for (const PlatformProfile* profile : {&kOs2Profile, &kDosProfile}) {
         for (const auto& c : cases) {
             ColourSet set = kBuiltInColours;
@@ -169,7 +171,8 @@ TEST(ExamineArguments, ArgumentsOfAnyLengthAndBytes) {
         ColourSet set = kBuiltInColours;
         EXPECT_EQ(Examine(args, set, *profile), ArgumentForm::Numbers);
         EXPECT_EQ(set.slots[0], static_cast<Slot>(ConvertNumber(digits.c_str(), *profile)));
-        EXPECT_EQ(AllSlots(set).substr(AllSlots(set).find(' ')), " 7 0 0 0 12 0 0 7 7 7 7") << profile->programName;
+        EXPECT_EQ(AllSlots(set).substr(AllSlots(set).find(' ')), " 7 0 0 0 12 0 0 7 7 7 7")
+            << profile->programName;
     }
 }
 

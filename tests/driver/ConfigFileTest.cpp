@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/SlotText.h"
 #include <sys/stat.h>
 #include <unistd.h>
+#include "driver/SlotText.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -51,8 +51,9 @@ ConfigReading ReadBytes(const std::string& bytes, ColourSet& set) {
     // A named file in the temporary directory: tmpfile() wants the root of
     // the drive on Windows, which is not always writable.
     static int made = 0;
-    const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                       ("tintlab-config-" + std::to_string(getpid()) + "-" + std::to_string(++made));
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        ("tintlab-config-" + std::to_string(getpid()) + "-" + std::to_string(++made));
     std::FILE* file = std::fopen(path.string().c_str(), "w+b");
     EXPECT_NE(file, nullptr) << path;
     if (file == nullptr) return {};
@@ -138,6 +139,7 @@ TEST(ReadConfigText, LinesAcrossTheReadersBlocks) {
             std::string tail;
             bool accepted;
             const char* slots;
+            // clang-format off
         } cases[] = {
             {std::string(99, 'x') + "Colors 5\r\n", true, "5 9 10 11 14 12 48 7 7 7 7 7"},
             {std::string(98, 'x') + "Colors 5\r\n", false, kBuiltInSlots},
@@ -146,6 +148,7 @@ TEST(ReadConfigText, LinesAcrossTheReadersBlocks) {
             {"\x1a" "Colors 7\n", false, kBuiltInSlots},
             {"Colors 8\r\x1a 9\n", true, "8 9 10 11 14 12 48 7 7 7 7 7"},
         };
+        // clang-format on
         for (const auto& c : cases) {
             ColourSet set = kBuiltInColours;
             const ConfigReading reading = ReadBytes(Filler(at) + c.tail, set);

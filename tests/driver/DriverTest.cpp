@@ -100,14 +100,16 @@ TEST(RunTintLab, AHelpRequestShowsTheUsageAndNothingElse) {
 
 TEST(RunTintLab, AUsageTextThatCannotBeWrittenIsAnError) {
     const std::string name = kPlatform.programName;
-    for (const auto& [error, reason] : {std::pair{ENOSPC, "No space left on device"},
-                                        std::pair{EBADF, "Bad file descriptor"}, std::pair{EIO, "Input/output error"}}) {
+    for (const auto& [error, reason] :
+         {std::pair{ENOSPC, "No space left on device"}, std::pair{EBADF, "Bad file descriptor"},
+          std::pair{EIO, "Input/output error"}}) {
         MemoryConsole console(kPlatform);
         UseConsole(console);
         console.FailOutput(error);
         testing::internal::CaptureStderr();
         EXPECT_EQ(RunWith({"?"}), 1) << reason;
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), name + ": cannot write the usage text: " + reason + "\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  name + ": cannot write the usage text: " + reason + "\n");
     }
 }
 
@@ -126,12 +128,14 @@ TEST(RunTintLab, AnUnreadableConfigurationFileEndsTheRunWithOneLineOnStderr) {
     const struct {
         std::string path;
         const char* reason;
+        // clang-format off
     } cases[] = {
         {fixtures + "/config/no-such-file.cfg", "No such file or directory"},
         {fixtures + "/config", "Is a directory"},
         {"no-such\x1b[2J\x07" "file", controlsReason},
         {std::string(5000, 'x'), longReason},
     };
+    // clang-format on
     for (const auto& c : cases) {
         MemoryConsole console(kPlatform);
         UseConsole(console);
@@ -145,7 +149,8 @@ TEST(RunTintLab, AnUnreadableConfigurationFileEndsTheRunWithOneLineOnStderr) {
         EXPECT_EQ(err, name + ": cannot read configuration file \"" + shown + "\": " + c.reason + " (" + name +
                            " '-?' shows the usage)\n");
         // Nothing but the console's preparation and check: no screen, no editor.
-        EXPECT_EQ(console.Log(), (std::vector<std::string>{"InitConsole()", "GetAttribute()", "CheckFullScreen()"}))
+        EXPECT_EQ(console.Log(),
+                  (std::vector<std::string>{"InitConsole()", "GetAttribute()", "CheckFullScreen()"}))
             << c.path;
     }
 }
@@ -171,8 +176,9 @@ TEST(RunTintLab, OtherFormsRunTheEditorAndShowTheSetThatTheyBuilt) {
         {{"1", "2"}, "Colors 112 9 10 11 14 12 48 7"},
     };
     for (const auto& run : runs) {
-        const std::string what = run.args.empty() ? "no arguments" : run.args[0] + " and " +
-                                 std::to_string(run.args.size() - 1) + " more";
+        const std::string what = run.args.empty()
+                                     ? "no arguments"
+                                     : run.args[0] + " and " + std::to_string(run.args.size() - 1) + " more";
         MemoryConsole console(kPlatform);
         UseConsole(console);
         testing::internal::CaptureStderr();
@@ -234,7 +240,8 @@ TEST(RunTintLab, WithoutAFullScreenTheRunEndsBeforeTheEditorAndTheFileIsNotRead)
         EXPECT_EQ(RunWith(c.args), 1) << what;
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(console.Log(), c.log) << what;
-        EXPECT_EQ(err.find("cannot read configuration file") != std::string::npos, c.fileRead) << what << ": " << err;
+        EXPECT_EQ(err.find("cannot read configuration file") != std::string::npos, c.fileRead)
+            << what << ": " << err;
     }
 }
 

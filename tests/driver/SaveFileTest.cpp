@@ -34,8 +34,7 @@ namespace fs = std::filesystem;
 
 constexpr uid_t kNobody = 65534;
 const char* const kStatement = "Colors 112 9 10 11 14 12 48 7";
-const std::string kContent =
-    "; Colour configuration created by TintLab 1.03\r\nColors 112 9 10 11 14 12 48 7\r\n";
+const std::string kContent = "; Colour configuration created by TintLab 1.03\r\nColors 112 9 10 11 14 12 48 7\r\n";
 // What an earlier save left: no copy is kept of it.
 const std::string kOwnContent =
     "; Colour configuration created by TintLab 1.03\r\nColors 31 46 60 75 90 105 112 7 13 97 52 79\r\n";
@@ -134,13 +133,13 @@ enum class Backup { None, Kept, Failed };
 
 struct SaveCase {
     const char* name;
-    std::function<void()> setup = {};  // runs in the case's own directory
-    std::string fileName = {};         // relative to it, unless absolute below
+    std::function<void()> setup = {};       // runs in the case's own directory
+    std::string fileName = {};              // relative to it, unless absolute below
     std::vector<const char*> written = {};  // the names that then hold the content; none: the save fails
     mode_t mode = 0644;                     // their permission bits
     std::string reason = {};                // for a failed save
     Backup backup = Backup::None;
-    const char* backupName = nullptr;       // the copy of the old content of written[0], as reported
+    const char* backupName = nullptr;  // the copy of the old content of written[0], as reported
     bool absolute = false;
     mode_t umask = 022;
     bool asNobody = false;
@@ -236,8 +235,11 @@ TEST_F(SaveFile, WritesTwoLinesAndKeepsModesAndLinks) {
          .written = {"BINKLEY.CFG"},
          .mode = 0600,
          .umask = 077},
-        {"a file of an earlier save keeps mode 0600, no copy", [] { WriteFile("BINKLEY.CFG", kOwnContent, 0600); },
-         "BINKLEY.CFG", {"BINKLEY.CFG"}, 0600},
+        {"a file of an earlier save keeps mode 0600, no copy",
+         [] { WriteFile("BINKLEY.CFG", kOwnContent, 0600); },
+         "BINKLEY.CFG",
+         {"BINKLEY.CFG"},
+         0600},
         {.name = "a foreign file keeps mode 0640 under umask 077, its old content as .bak",
          .setup = [] { WriteFile("BINKLEY.CFG", kOldContent, 0640); },
          .fileName = "BINKLEY.CFG",
@@ -252,7 +254,12 @@ TEST_F(SaveFile, WritesTwoLinesAndKeepsModesAndLinks) {
              WriteFile("theirs.cfg", kOldContent, 0620);
              GiveToNobody("theirs.cfg");
          },
-         "theirs.cfg", {"theirs.cfg"}, 0620, {}, Backup::Kept, "theirs.cfg.bak"},
+         "theirs.cfg",
+         {"theirs.cfg"},
+         0620,
+         {},
+         Backup::Kept,
+         "theirs.cfg.bak"},
         {"a name in a subdirectory", [] { MakeDir("sub"); }, "sub/new.cfg", {"sub/new.cfg"}},
         {.name = "an absolute name",
          .setup = [] { WriteFile("abs.cfg", kOldContent, 0644); },
@@ -266,7 +273,12 @@ TEST_F(SaveFile, WritesTwoLinesAndKeepsModesAndLinks) {
              WriteFile("target.cfg", kOldContent, 0640);
              MakeLink("target.cfg", "link.cfg");
          },
-         "link.cfg", {"target.cfg"}, 0640, {}, Backup::Kept, "target.cfg.bak"},
+         "link.cfg",
+         {"target.cfg"},
+         0640,
+         {},
+         Backup::Kept,
+         "target.cfg.bak"},
         {"a chain of links, relative to each link's directory",
          [] {
              MakeDir("sub");
@@ -274,28 +286,46 @@ TEST_F(SaveFile, WritesTwoLinesAndKeepsModesAndLinks) {
              MakeLink("real.cfg", "sub/link.cfg");
              MakeLink("sub/link.cfg", "top.cfg");
          },
-         "top.cfg", {"sub/real.cfg"}, 0600, {}, Backup::Kept, "sub/real.cfg.bak"},
+         "top.cfg",
+         {"sub/real.cfg"},
+         0600,
+         {},
+         Backup::Kept,
+         "sub/real.cfg.bak"},
         {"a link to a directory on the way",
          [] {
              MakeDir("real");
              MakeLink("real", "via");
          },
-         "via/x.cfg", {"real/x.cfg"}},
-        {"a dangling link: its target is created", [] { MakeLink("made.cfg", "link.cfg"); }, "link.cfg",
+         "via/x.cfg",
+         {"real/x.cfg"}},
+        {"a dangling link: its target is created",
+         [] { MakeLink("made.cfg", "link.cfg"); },
+         "link.cfg",
          {"made.cfg"}},
         {"an older .bak is replaced",
          [] {
              WriteFile("x.cfg", kOldContent, 0644);
              WriteFile("x.cfg.bak", "an older copy\n", 0600);
          },
-         "x.cfg", {"x.cfg"}, 0644, {}, Backup::Kept, "x.cfg.bak"},
+         "x.cfg",
+         {"x.cfg"},
+         0644,
+         {},
+         Backup::Kept,
+         "x.cfg.bak"},
         {"a link planted as the .bak is replaced itself, its target untouched",
          [] {
              WriteFile("x.cfg", kOldContent, 0644);
              WriteFile("victim", "not to be overwritten\n", 0644);
              MakeLink("victim", "x.cfg.bak");
          },
-         "x.cfg", {"x.cfg"}, 0644, {}, Backup::Kept, "x.cfg.bak"},
+         "x.cfg",
+         {"x.cfg"},
+         0644,
+         {},
+         Backup::Kept,
+         "x.cfg.bak"},
     });
 }
 
@@ -306,13 +336,20 @@ TEST_F(SaveFile, WritesInPlaceWhereARenameWouldChangeTheFile) {
              WriteFile("a.cfg", kOwnContent, 0640);
              ASSERT_EQ(link("a.cfg", "b.cfg"), 0);
          },
-         "a.cfg", {"a.cfg", "b.cfg"}, 0640},
+         "a.cfg",
+         {"a.cfg", "b.cfg"},
+         0640},
         {"a hard-linked foreign file, its old content kept first",
          [] {
              WriteFile("a.cfg", kOldContent, 0600);
              ASSERT_EQ(link("a.cfg", "b.cfg"), 0);
          },
-         "b.cfg", {"b.cfg", "a.cfg"}, 0600, {}, Backup::Kept, "b.cfg.bak"},
+         "b.cfg",
+         {"b.cfg", "a.cfg"},
+         0600,
+         {},
+         Backup::Kept,
+         "b.cfg.bak"},
         {.name = "a mode-666 file in a directory nobody may not write",
          .setup =
              [] {
@@ -375,14 +412,29 @@ TEST_F(SaveFile, RefusesWhatIsNoFileToWrite) {
              MakeDir("sub");
              MakeLink("sub", "dirlink");
          },
-         "dirlink", {}, 0, std::strerror(EISDIR)},
+         "dirlink",
+         {},
+         0,
+         std::strerror(EISDIR)},
         {"a name ending in a slash", nullptr, "missing/", {}, 0, std::strerror(EISDIR)},
-        {"a file's name ending in a slash", [] { WriteFile("f.cfg", kOldContent, 0644); }, "f.cfg/", {}, 0,
+        {"a file's name ending in a slash",
+         [] { WriteFile("f.cfg", kOldContent, 0644); },
+         "f.cfg/",
+         {},
+         0,
          std::strerror(ENOTDIR)},
-        {"a file on the way", [] { WriteFile("f.cfg", kOldContent, 0644); }, "f.cfg/x", {}, 0,
+        {"a file on the way",
+         [] { WriteFile("f.cfg", kOldContent, 0644); },
+         "f.cfg/x",
+         {},
+         0,
          std::strerror(ENOTDIR)},
         {"the root directory", nullptr, "/", {}, 0, std::strerror(EISDIR)},
-        {"a FIFO without a reader, at once", [] { ASSERT_EQ(mkfifo("pipe", 0644), 0); }, "pipe", {}, 0,
+        {"a FIFO without a reader, at once",
+         [] { ASSERT_EQ(mkfifo("pipe", 0644), 0); },
+         "pipe",
+         {},
+         0,
          "No process has the FIFO open for reading"},
         {"a socket", socketFile, "sock", {}, 0, "A socket, not a file"},
         {"a missing directory", nullptr, "nodir/x.cfg", {}, 0, std::strerror(ENOENT)},
@@ -391,8 +443,15 @@ TEST_F(SaveFile, RefusesWhatIsNoFileToWrite) {
              MakeLink("a", "b");
              MakeLink("b", "a");
          },
-         "a", {}, 0, std::strerror(ELOOP)},
-        {"a hard-linked file in a world-writable sticky directory", inSticky, "shared/a.cfg", {}, 0,
+         "a",
+         {},
+         0,
+         std::strerror(ELOOP)},
+        {"a hard-linked file in a world-writable sticky directory",
+         inSticky,
+         "shared/a.cfg",
+         {},
+         0,
          "It has more than one link, in a world-writable sticky directory"},
     });
 }
@@ -433,7 +492,9 @@ TEST_F(SaveFile, FollowsLinksNoMoreFreelyThanTheSystemWould) {
              MakeLink("../real", "shared/d");
              GiveToNobody("shared/d");
          },
-         "shared/d/binkley.cfg", {}, 0,
+         "shared/d/binkley.cfg",
+         {},
+         0,
          "Link \"shared/d\" not followed: another user's, in a world-writable sticky directory"},
         {"nobody's link reached through root's",
          [] {
@@ -443,14 +504,19 @@ TEST_F(SaveFile, FollowsLinksNoMoreFreelyThanTheSystemWould) {
              GiveToNobody("shared/planted");
              MakeLink("shared/planted", "mine.cfg");
          },
-         "mine.cfg", {}, 0,
+         "mine.cfg",
+         {},
+         0,
          "Link \"shared/planted\" not followed: another user's, in a world-writable sticky directory"},
-        {"root's own link", [] {
+        {"root's own link",
+         [] {
              MakeDir("shared", 01777);
              WriteFile("victim.cfg", kOwnContent, 0600);
              MakeLink("../victim.cfg", "shared/binkley.cfg");
          },
-         "shared/binkley.cfg", {"victim.cfg"}, 0600},
+         "shared/binkley.cfg",
+         {"victim.cfg"},
+         0600},
         {"nobody's link in nobody's sticky directory",
          [] {
              MakeDir("shared", 01777);
@@ -459,21 +525,29 @@ TEST_F(SaveFile, FollowsLinksNoMoreFreelyThanTheSystemWould) {
              MakeLink("../victim.cfg", "shared/binkley.cfg");
              GiveToNobody("shared/binkley.cfg");
          },
-         "shared/binkley.cfg", {"victim.cfg"}, 0600},
-        {"nobody's link, sticky but not world-writable", [] {
+         "shared/binkley.cfg",
+         {"victim.cfg"},
+         0600},
+        {"nobody's link, sticky but not world-writable",
+         [] {
              MakeDir("shared", 01755);
              WriteFile("victim.cfg", kOwnContent, 0600);
              MakeLink("../victim.cfg", "shared/binkley.cfg");
              GiveToNobody("shared/binkley.cfg");
          },
-         "shared/binkley.cfg", {"victim.cfg"}, 0600},
-        {"nobody's link, world-writable but not sticky", [] {
+         "shared/binkley.cfg",
+         {"victim.cfg"},
+         0600},
+        {"nobody's link, world-writable but not sticky",
+         [] {
              MakeDir("shared", 0777);
              WriteFile("victim.cfg", kOwnContent, 0600);
              MakeLink("../victim.cfg", "shared/binkley.cfg");
              GiveToNobody("shared/binkley.cfg");
          },
-         "shared/binkley.cfg", {"victim.cfg"}, 0600},
+         "shared/binkley.cfg",
+         {"victim.cfg"},
+         0600},
     });
 }
 
@@ -525,7 +599,12 @@ TEST_F(SaveFile, WithoutWritePermissionNothingChanges) {
              WriteFile("x.cfg", kOldContent, 0644);
              MakeDir("x.cfg.bak");
          },
-         "x.cfg", {}, 0, std::strerror(EISDIR), Backup::Failed, "x.cfg.bak"},
+         "x.cfg",
+         {},
+         0,
+         std::strerror(EISDIR),
+         Backup::Failed,
+         "x.cfg.bak"},
     });
 }
 
@@ -725,6 +804,7 @@ TEST(MayFollowLink, TheSystemsRuleForSharedStickyDirectories) {
         uid_t directoryOwner, linkOwner, user;
         bool follows;
     };
+    // clang-format off
     const Case cases[] = {
         {01777, 0, 65534, 0, false},   // /tmp, another user's link, as root
         {01777, 0, 1000, 1001, false},  // another user's, as a user
@@ -736,6 +816,7 @@ TEST(MayFollowLink, TheSystemsRuleForSharedStickyDirectories) {
         {00777, 0, 65534, 0, true},     // world-writable, not sticky
         {01777 | S_IFDIR, 0, 65534, 0, false},
     };
+    // clang-format on
     for (const auto& c : cases) {
         EXPECT_EQ(MayFollowLink(c.directoryMode, c.directoryOwner, c.linkOwner, c.user), c.follows)
             << std::oct << c.directoryMode << std::dec << " dir " << c.directoryOwner << " link " << c.linkOwner

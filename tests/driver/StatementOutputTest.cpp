@@ -62,6 +62,7 @@ struct NoCase {
 };
 
 TEST_F(StatementOutput, AnyAnswerButYWritesNothing) {
+    // clang-format off
     const NoCase cases[] = {
         {"n", "n", "Do you want to write it to a file [y/N]? n", "ReadKeyEcho()"},
         {"N", "N", "Do you want to write it to a file [y/N]? N", "ReadKeyEcho()"},
@@ -72,6 +73,7 @@ TEST_F(StatementOutput, AnyAnswerButYWritesNothing) {
         {"a cursor key, both bytes read", Keys({0, 72}), "Do you want to write it to a file [y/N]?",
          "ReadKey()"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MemoryConsole console(kPlatform);
@@ -87,8 +89,8 @@ TEST_F(StatementOutput, AnyAnswerButYWritesNothing) {
         EXPECT_EQ(log.back(), c.lastEntry);
         EXPECT_EQ(console.KeysLeft(), 0u);
         EXPECT_FALSE(console.Starved());
-        EXPECT_FALSE(std::any_of(log.begin(), log.end(),
-                                 [](const std::string& e) { return e.rfind("ReadLine", 0) == 0; }));
+        EXPECT_FALSE(
+            std::any_of(log.begin(), log.end(), [](const std::string& e) { return e.rfind("ReadLine", 0) == 0; }));
 
         EXPECT_EQ(Row(console, 1), kHeading);
         EXPECT_EQ(Row(console, 2), "Colors 112 9 10 11 14 12 48 7");
@@ -115,6 +117,7 @@ struct YesCase {
 
 TEST_F(StatementOutput, YesWritesTheCommentAndTheStatement) {
     const std::string big = kPlatform.target == Target::Os2 ? "4294967295" : "65535";
+    // clang-format off
     const YesCase cases[] = {
         {"built-in set", 'Y', LayoutVariant::Bt260, 112, "Colors 112 9 10 11 14 12 48 7"},
         {"lower-case y, XeR1: ten numbers", 'y', LayoutVariant::XeR1, 112,
@@ -124,6 +127,7 @@ TEST_F(StatementOutput, YesWritesTheCommentAndTheStatement) {
         {"a large value in full", 'Y', LayoutVariant::Bt260, kMaxSlot,
          "Colors " + big + " 9 10 11 14 12 48 7"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MemoryConsole console(kPlatform);
@@ -167,6 +171,7 @@ struct OverCase {
 
 TEST_F(StatementOutput, AForeignFileIsKeptAsBakAndThenReplacedWhole) {
     const std::string own = std::string(kComment) + "\r\nColors 1 2 3 4 5 6 7 8\r\n";
+    // clang-format off
     const OverCase cases[] = {
         {"a longer foreign file", "old.cfg", "old.cfg", std::string(300, 'z') + "\n",
          {"Kept the old content as \"old.cfg.bak\".", "Wrote \"old.cfg\"."}, {"old.cfg", "old.cfg.bak"}},
@@ -175,6 +180,7 @@ TEST_F(StatementOutput, AForeignFileIsKeptAsBakAndThenReplacedWhole) {
          {"Kept the old content as \"evil\\x1B[2J.cfg.bak\".", "Wrote \"ok.cfg\"."},
          {"evil\x1b[2J.cfg", "evil\x1b[2J.cfg.bak", "ok.cfg"}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MemoryConsole console(kPlatform);
@@ -191,7 +197,8 @@ TEST_F(StatementOutput, AForeignFileIsKeptAsBakAndThenReplacedWhole) {
         }
         EXPECT_EQ(DirectoryEntries(dir_), c.entries);
         EXPECT_EQ(Row(console, 7), std::string(kPrompt) + c.typed);
-        for (std::size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(Row(console, 8 + static_cast<int>(i)), c.lines[i]);
+        for (std::size_t i = 0; i < c.lines.size(); ++i)
+            EXPECT_EQ(Row(console, 8 + static_cast<int>(i)), c.lines[i]);
         EXPECT_EQ(Row(console, 8 + static_cast<int>(c.lines.size())), "");
         for (const auto& entry : DirectoryEntries(dir_)) fs::remove(entry);
     }

@@ -23,7 +23,8 @@ TEST(FormatStatement, WritesEightTenOrTwelveNumbersByVariant) {
     constexpr Slot kMax = std::numeric_limits<Slot>::max();
     const std::string max = std::to_string(kMax);
     ColourSet mixed{{300, 0, 256, 65535, 1, 2, 3, 4, 5, 6, 999, 1000}, LayoutVariant::XeR5};
-    ColourSet allMax{{kMax, kMax, kMax, kMax, kMax, kMax, kMax, kMax, kMax, kMax, kMax, kMax}, LayoutVariant::XeR5};
+    ColourSet allMax{{kMax, kMax, kMax, kMax, kMax, kMax, kMax, kMax, kMax, kMax, kMax, kMax},
+                     LayoutVariant::XeR5};
     ColourSet eightOnly = mixed;
     eightOnly.variant = LayoutVariant::Bt260;
     ColourSet tenOnly = mixed;
@@ -66,6 +67,7 @@ constexpr const char* kBuiltInSlots = "112 9 10 11 14 12 48 7 7 7 7 7";
 TEST(ReadStatementLine, AcceptsTheKeywordAndStoresTheNumbersThatFollow) {
     // Every case starts from the built-in colours marked XeR1, so that a
     // declined line shows that the variant was left alone.
+    // clang-format off
     const LineCase cases[] = {
         {"eight numbers", "Colors 1 2 3 4 5 6 7 8", true, LayoutVariant::Bt260, "1 2 3 4 5 6 7 8 7 7 7 7"},
         {"ten numbers", "Colors 1 2 3 4 5 6 7 8 9 10", true, LayoutVariant::XeR1, "1 2 3 4 5 6 7 8 9 10 7 7"},
@@ -110,6 +112,7 @@ TEST(ReadStatementLine, AcceptsTheKeywordAndStoresTheNumbersThatFollow) {
          kBuiltInSlots},
         {"bytes past 127 are not letters", "Colors\xC4 1", false, LayoutVariant::XeR1, kBuiltInSlots},
     };
+    // clang-format on
     for (const auto& c : cases) {
         ColourSet set = WithVariant(LayoutVariant::XeR1);
         EXPECT_EQ(ReadStatementLine(c.line.c_str(), set), c.accepted) << c.name;
@@ -172,11 +175,13 @@ TEST(MayBeStatementLine, LooksAtTheFirstLetterOfTheFirstWord) {
     const struct {
         std::string line;
         bool may;
+        // clang-format off
     } cases[] = {
         {"Colors 1 2 3", true},  {" \t\v\f\r\ncolors", true},  {"C", true},
         {"; Colors 1", false},   {"", false},                     {"   ", false},
         {std::string("\0Colors", 7), false}, {"\x1a" "Colors", false},
     };
+    // clang-format on
     for (const auto& c : cases) {
         EXPECT_EQ(MayBeStatementLine(c.line.data(), c.line.size()), c.may) << c.line;
         ColourSet set = kBuiltInColours;

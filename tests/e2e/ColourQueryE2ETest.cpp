@@ -149,7 +149,8 @@ TEST_P(ColourQueryE2E, KeysTypedWhileTheTerminalIsAskedAreKept) {
     s.Send("out.cfg\r");
     EXPECT_EQ(Describe(s.WaitExit()), "exit 0") << s.ScreenText();
     EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"out.cfg"});
-    EXPECT_EQ(ReadFile(dir / "out.cfg"), "; Colour configuration created by TintLab 1.03\r\nColors 98 9 10 11 14 12 48 7\r\n");
+    EXPECT_EQ(ReadFile(dir / "out.cfg"),
+              "; Colour configuration created by TintLab 1.03\r\nColors 98 9 10 11 14 12 48 7\r\n");
     EXPECT_EQ(s.ScreenText().find("524742"), std::string::npos) << s.ScreenText();
 }
 
@@ -166,7 +167,9 @@ TEST_P(ColourQueryE2E, ASignalDuringTheWaitRestoresTheTerminal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ColourQueryE2E, ::testing::ValuesIn(kPrograms),
-                         [](const ::testing::TestParamInfo<Program>& p) { return std::string(p.param.os2 ? "Os2" : "Dos"); });
+                         [](const ::testing::TestParamInfo<Program>& p) {
+                             return std::string(p.param.os2 ? "Os2" : "Dos");
+                         });
 
 }  // namespace
 }  // namespace tintlab::e2e

@@ -132,9 +132,8 @@ TEST_P(ConsoleE2E, WindowSize) {
         small.rows = 20;
         PtySession s(small);
         EXPECT_EQ(Describe(s.WaitExit()), "exit 1");
-        EXPECT_EQ(s.Stderr(),
-                  std::string(GetParam().name) +
-                      ": the colour editor needs a window of at least 80x25; this one is 70x20\n");
+        EXPECT_EQ(s.Stderr(), std::string(GetParam().name) +
+                                  ": the colour editor needs a window of at least 80x25; this one is 70x20\n");
         EXPECT_EQ(s.Output(), "");
     }
     // Larger: the screen at the top-left; made smaller and larger again.
@@ -185,7 +184,9 @@ TEST_P(ConsoleE2E, HangUpEndsTheProgram) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ConsoleE2E, ::testing::ValuesIn(kPrograms),
-                         [](const ::testing::TestParamInfo<Program>& p) { return std::string(p.param.os2 ? "Os2" : "Dos"); });
+                         [](const ::testing::TestParamInfo<Program>& p) {
+                             return std::string(p.param.os2 ? "Os2" : "Dos");
+                         });
 
 }  // namespace
 }  // namespace tintlab::e2e

@@ -145,7 +145,7 @@ TEST_P(EdgesE2E, InAnOrphanedBackgroundGroupItSaysWhyAndEnds) {
     ASSERT_EQ(write(writer, "\n", 1), 1);
     close(writer);
     ASSERT_TRUE(shell.WaitForText(std::string(GetParam().name) + ": cannot take the terminal: the program runs in "
-                                  "the background"))
+                                                                 "the background"))
         << shell.ScreenText();
     EXPECT_FALSE(shell.AltScreen());
     shell.Send("echo still here\r");
@@ -160,11 +160,11 @@ TEST(EdgeSignalsE2E, EverySignalThatEndsTheProgramRestoresTheTerminalFirst) {
         bool atQuestion;
     };
     std::vector<Case> cases = {
-        {SIGUSR1, false}, {SIGUSR2, false}, {SIGALRM, false}, {SIGVTALRM, false}, {SIGPROF, false},
-        {SIGXCPU, false}, {SIGXFSZ, false}, {SIGILL, false},  {SIGTRAP, false},   {SIGSYS, false},
-        {SIGIO, false},   {SIGPIPE, false}, {SIGTERM, false}, {SIGHUP, false},    {SIGINT, false},
-        {SIGQUIT, false}, {SIGSEGV, false}, {SIGABRT, false}, {SIGBUS, false},    {SIGFPE, false},
-        {SIGUSR1, true},  {SIGPIPE, true},  {SIGXFSZ, true},  {SIGSEGV, true},
+        {SIGUSR1, false},   {SIGUSR2, false}, {SIGALRM, false}, {SIGVTALRM, false}, {SIGPROF, false},
+        {SIGXCPU, false},   {SIGXFSZ, false}, {SIGILL, false},  {SIGTRAP, false},   {SIGSYS, false},
+        {SIGIO, false},     {SIGPIPE, false}, {SIGTERM, false}, {SIGHUP, false},    {SIGINT, false},
+        {SIGQUIT, false},   {SIGSEGV, false}, {SIGABRT, false}, {SIGBUS, false},    {SIGFPE, false},
+        {SIGUSR1, true},    {SIGPIPE, true},  {SIGXFSZ, true},  {SIGSEGV, true},
 #ifdef SIGPWR
         {SIGPWR, false},
 #endif
@@ -291,7 +291,8 @@ TEST_P(EdgesE2E, OnlyARealStopPaintsAgain) {
         if (c.atQuestion) {
             EXPECT_EQ(after.find(kHeading) != std::string::npos, c.stopped) << where << ": the page shown again";
         } else {
-            EXPECT_EQ(after.find("\x1b[2J") != std::string::npos, c.stopped) << where << ": the screen painted again";
+            EXPECT_EQ(after.find("\x1b[2J") != std::string::npos, c.stopped)
+                << where << ": the screen painted again";
         }
     }
 }
@@ -352,6 +353,7 @@ TEST_P(EdgesE2E, AnUnusableTerminalIsToldBeforeTheConfigurationIsRead) {
         std::string message;
     };
     const auto fromNull = [] { dup2(open("/dev/null", O_RDONLY), 0); };
+    // clang-format off
     std::vector<Case> cases = {
         {"stdin not a terminal", fifo, {}, 80, fromNull,
          ": the colour editor needs a terminal, but standard input is not one"},
@@ -365,8 +367,13 @@ TEST_P(EdgesE2E, AnUnusableTerminalIsToldBeforeTheConfigurationIsRead) {
         {"too small", fifo, {}, 70, nullptr,
          ": the colour editor needs a window of at least 80x25; this one is 70x25"},
     };
+    // clang-format on
     if (sparse) {
-        cases.push_back({"stdin not a terminal, 100 GB file", huge, {}, 80, fromNull,
+        cases.push_back({"stdin not a terminal, 100 GB file",
+                         huge,
+                         {},
+                         80,
+                         fromNull,
                          ": the colour editor needs a terminal, but standard input is not one"});
     }
     for (const Case& c : cases) {
@@ -395,7 +402,8 @@ TEST_P(EdgesE2E, TheTooSmallNoticeBreaksBetweenWords) {
                 if (!text.empty()) shown += (shown.empty() ? "" : " ") + text;
             }
             return shown == notice;
-        })) << columns << " columns:\n"
+        })) << columns
+            << " columns:\n"
             << s.ScreenText();
     }
     s.Resize(80, 25);
@@ -446,7 +454,9 @@ TEST_P(EdgesE2E, WithoutAnAlternateScreenTheEditorsScreenIsCleared) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, EdgesE2E, ::testing::ValuesIn(kPrograms),
-                         [](const ::testing::TestParamInfo<Program>& p) { return std::string(p.param.os2 ? "Os2" : "Dos"); });
+                         [](const ::testing::TestParamInfo<Program>& p) {
+                             return std::string(p.param.os2 ? "Os2" : "Dos");
+                         });
 
 }  // namespace
 }  // namespace tintlab::e2e

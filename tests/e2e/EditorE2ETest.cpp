@@ -51,6 +51,7 @@ struct EditorCase {
 
 void PrintTo(const EditorCase& c, std::ostream* out) { *out << c.label; }
 
+// clang-format off
 const EditorCase kCases[] = {
     {"Xe1", {"/XE1"}, "xer1", kBuiltIn, {}, EmulatorKey::Right, "Border colour", 1, 113},
     {"Xe5", {"/xe5"}, "xer5", kBuiltIn,
@@ -62,6 +63,7 @@ const EditorCase kCases[] = {
     {"Twelve", Numbers(12), "xer5", DistinctThenBuiltIn(12),
      {EmulatorKey::PageUp}, EmulatorKey::Up, "Received modem data", 12, 0xBE},
 };
+// clang-format on
 
 std::string StatusLine(const char* area, unsigned value) {
     char text[96];
@@ -123,7 +125,8 @@ TEST_P(EditorE2E, PictureColoursStatusLineAndOneWorkAreaRecoloured) {
             const std::size_t i = static_cast<std::size_t>((row - 1) * 80 + column - 1);
             const bool changed = !SameCell(before[i], after[i]);
             const bool blank = before[i].text == " ";
-            const bool shouldChange = layout.SlotAt(column, row) == c.slot && !ShowsTheSame(oldLook, newLook, blank);
+            const bool shouldChange =
+                layout.SlotAt(column, row) == c.slot && !ShowsTheSame(oldLook, newLook, blank);
             if (shouldChange) ++expectedChanges;
             if (changed != shouldChange && strays.size() < 400) {
                 strays += "(" + std::to_string(column) + "," + std::to_string(row) + ") " +
@@ -151,9 +154,11 @@ TEST_P(EditorE2E, PictureColoursStatusLineAndOneWorkAreaRecoloured) {
     EXPECT_EQ(Describe(s.WaitExit()), "exit 0");
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, EditorE2E, ::testing::Combine(::testing::ValuesIn(kPrograms), ::testing::ValuesIn(kCases)),
+INSTANTIATE_TEST_SUITE_P(Programs, EditorE2E,
+                         ::testing::Combine(::testing::ValuesIn(kPrograms), ::testing::ValuesIn(kCases)),
                          [](const ::testing::TestParamInfo<std::tuple<Program, EditorCase>>& p) {
-                             return std::string(std::get<0>(p.param).os2 ? "Os2" : "Dos") + std::get<1>(p.param).label;
+                             return std::string(std::get<0>(p.param).os2 ? "Os2" : "Dos") +
+                                    std::get<1>(p.param).label;
                          });
 
 }  // namespace

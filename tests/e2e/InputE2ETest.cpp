@@ -114,7 +114,8 @@ TEST_P(InputE2E, MouseReportsAnswersAndStringsChangeNothing) {
             ASSERT_TRUE(s.WaitForText("[y/N]?")) << s.ScreenText();
             s.Send("n");
             EXPECT_EQ(Describe(s.WaitExit()), "exit 0");
-            EXPECT_NE(s.ScreenText().find("\nColors 113 9 10 11 14 12 48 7\n"), std::string::npos) << s.ScreenText();
+            EXPECT_NE(s.ScreenText().find("\nColors 113 9 10 11 14 12 48 7\n"), std::string::npos)
+                << s.ScreenText();
             EXPECT_TRUE(DirectoryEntries(dir.Path()).empty());
             break;
         }
@@ -217,6 +218,7 @@ TEST_P(InputE2E, NamesInTheLocalesEncoding) {
         std::string shown;  // behind the prompt, as the terminal shows it
         std::string saved;  // the file's name, byte for byte
     };
+    // clang-format off
     const Case cases[] = {
         {"UTF-8: a character is one", {}, "caf" + e + ".cfg", "caf" + e + ".cfg", "caf" + e + ".cfg"},
         {"UTF-8: one Backspace erases it whole", {}, "caf" + e + kBackspace + "e.cfg", "cafe.cfg", "cafe.cfg"},
@@ -233,6 +235,7 @@ TEST_P(InputE2E, NamesInTheLocalesEncoding) {
          "caf\xe2\x94\x9c" "x", "caf\xc3x"},
         {"LANG=C: bytes are characters", {"LANG=C"}, "caf" + e, "caf\xe2\x94\x9c?", "caf" + e},
     };
+    // clang-format on
     for (const Case& c : cases) {
         TempDirectory dir;
         PtySession s(InDirectory(GetParam(), dir, {}, c.environment));
@@ -243,7 +246,9 @@ TEST_P(InputE2E, NamesInTheLocalesEncoding) {
         ASSERT_TRUE(s.WaitUntil([&] {
             const int row = PromptRow(s);
             return row != 0 && s.RowText(row) + s.RowText(row + 1) == want;
-        })) << c.label << "\n" << s.ScreenText();
+        })) << c.label
+            << "\n"
+            << s.ScreenText();
         s.Send("\r");
         EXPECT_EQ(Describe(s.WaitExit()), "exit 0") << c.label;
         EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{c.saved}) << c.label;
@@ -252,7 +257,9 @@ TEST_P(InputE2E, NamesInTheLocalesEncoding) {
         EXPECT_TRUE(s.WaitUntil([&] {
             const int row = PromptRow(s);
             return s.RowText(row + 1) == wrote || s.RowText(row + 2) == wrote;
-        })) << c.label << "\n" << s.ScreenText();
+        })) << c.label
+            << "\n"
+            << s.ScreenText();
     }
 }
 
@@ -268,7 +275,8 @@ TEST_P(InputE2E, AFullPromptRingsTheBellForEachRefusedCharacter) {
     ASSERT_TRUE(s.WaitUntil([&] { return s.Bells() == 3; })) << s.Bells();
     s.Send(kBackspace);
     s.Send("!");
-    ASSERT_TRUE(s.WaitUntil([&] { return s.RowText(PromptRow(s) + 1) == name.substr(54, 2) + "!"; })) << s.ScreenText();
+    ASSERT_TRUE(s.WaitUntil([&] { return s.RowText(PromptRow(s) + 1) == name.substr(54, 2) + "!"; }))
+        << s.ScreenText();
     s.Send("\r");
     EXPECT_EQ(Describe(s.WaitExit()), "exit 0");
     EXPECT_EQ(s.Bells(), 3);
@@ -287,6 +295,7 @@ TEST_P(InputE2E, ThePromptShowsTheNameAfterTheWindowChanges) {
     };
     const std::string a36 = Letters(36);
     const std::string erase15 = Times(15, kBackspace);
+    // clang-format off
     const Case cases[] = {
         {"made 50 wide, then typed", {{50, ""}, {0, a36}, {0, erase15}, {0, "XY"}}, a36.substr(0, 21) + "XY"},
         {"typed, then made 50 wide", {{0, a36}, {50, ""}, {0, erase15}, {0, "XY"}}, a36.substr(0, 21) + "XY"},
@@ -294,6 +303,7 @@ TEST_P(InputE2E, ThePromptShowsTheNameAfterTheWindowChanges) {
         {"30 wide, past the 80th column", {{30, ""}, {0, Letters(57) + "Z"}, {0, Times(40, kBackspace)}, {0, "end"}},
          Letters(17) + "end"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         TempDirectory dir;
         PtySession s(InDirectory(GetParam(), dir));
@@ -344,7 +354,9 @@ TEST_P(InputE2E, ThePromptShowsTheNameAfterTheWindowChanges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, InputE2E, ::testing::ValuesIn(kPrograms),
-                         [](const ::testing::TestParamInfo<Program>& p) { return std::string(p.param.os2 ? "Os2" : "Dos"); });
+                         [](const ::testing::TestParamInfo<Program>& p) {
+                             return std::string(p.param.os2 ? "Os2" : "Dos");
+                         });
 
 }  // namespace
 }  // namespace tintlab::e2e

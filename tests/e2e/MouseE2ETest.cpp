@@ -22,12 +22,14 @@ const char kMouseOff[] = "\x1b[?1006l\x1b[?1000l";
 
 // Built-in colours of the twelve slots, and the names of their work areas.
 const unsigned kBuiltIn[] = {112, 9, 10, 11, 14, 12, 48, 7, 7, 7, 7, 7};
+// clang-format off
 const char* const kNames[] = {
     "Border colour",          "Current Settings window", "Today at a Glance window",
     "Pending Outbound Mail window", "Recent Activity window", "Transfer Status window",
     "Reverse video colour",   "Pop-Up window colour",    "Window border text",
     "Window border",          "Sent modem data",         "Received modem data",
 };
+// clang-format on
 
 std::string Status(int slot, unsigned value) {
     char text[96];
@@ -275,7 +277,9 @@ TEST_P(MouseE2E, NoReportingWhereTheTerminalHasNone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, MouseE2E, ::testing::ValuesIn(kPrograms),
-                         [](const ::testing::TestParamInfo<Program>& p) { return std::string(p.param.os2 ? "Os2" : "Dos"); });
+                         [](const ::testing::TestParamInfo<Program>& p) {
+                             return std::string(p.param.os2 ? "Os2" : "Dos");
+                         });
 
 }  // namespace
 }  // namespace tintlab::e2e

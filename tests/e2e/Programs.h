@@ -32,7 +32,7 @@ inline constexpr Rgb kVga[16] = {
 };
 
 inline SessionOptions Launch(const char* path, std::vector<std::string> args = {},
-                          std::vector<std::string> environment = {}) {
+                             std::vector<std::string> environment = {}) {
     SessionOptions options;
     options.argv.push_back(path);
     for (auto& a : args) options.argv.push_back(std::move(a));

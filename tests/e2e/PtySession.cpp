@@ -322,8 +322,8 @@ void PtySession::SuspendOutput(bool suspend) { tcflow(slave_, suspend ? TCOOFF :
 int PtySession::SharedStatusFlags() const { return fcntl(slave_, F_GETFL); }
 
 bool ModesEqual(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
 std::string Describe(int status) {

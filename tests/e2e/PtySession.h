@@ -35,16 +35,31 @@ struct ShownCell {
     bool reverse = false;
 };
 
-enum class EmulatorKey { Up, Down, Left, Right, PageUp, PageDown, Home, End, Insert, Delete, Escape, Enter, Backspace, F1 };
+enum class EmulatorKey {
+    Up,
+    Down,
+    Left,
+    Right,
+    PageUp,
+    PageDown,
+    Home,
+    End,
+    Insert,
+    Delete,
+    Escape,
+    Enter,
+    Backspace,
+    F1
+};
 
 struct SessionOptions {
-    std::vector<std::string> argv;          // argv[0] is the program's path
-    std::vector<std::string> environment;   // "NAME=value" or "NAME" to unset, over a small clean set
+    std::vector<std::string> argv;         // argv[0] is the program's path
+    std::vector<std::string> environment;  // "NAME=value" or "NAME" to unset, over a small clean set
     int columns = 80;
     int rows = 25;
-    std::string directory;                  // where the program starts; empty: the current one
-    bool stderrToTerminal = false;          // else collected apart, see Stderr()
-    std::function<void()> inChild;          // runs in the child before exec
+    std::string directory;          // where the program starts; empty: the current one
+    bool stderrToTerminal = false;  // else collected apart, see Stderr()
+    std::function<void()> inChild;  // runs in the child before exec
 };
 
 class PtySession {
@@ -72,8 +87,8 @@ public:
     void Settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(150));
 
     // Rows and columns are 1-based, as on the PC screen.
-    std::string RowText(int row) const;   // trailing blanks removed
-    std::string ScreenText() const;       // all rows, one per line
+    std::string RowText(int row) const;  // trailing blanks removed
+    std::string ScreenText() const;      // all rows, one per line
     ShownCell Cell(int column, int row) const;
     bool AltScreen() const { return altScreen_; }
     bool CursorVisible() const { return cursorVisible_; }

@@ -110,7 +110,8 @@ TEST_P(RunE2E, SavedFileHoldsTheCommentAndTheStatement) {
     };
     for (const Case& c : cases) {
         TempDirectory dir;
-        if (c.fileExists) WriteBytes(dir / "binkley.cfg", std::string(kOldContent) + std::string(300, 'x') + "\r\n");
+        if (c.fileExists)
+            WriteBytes(dir / "binkley.cfg", std::string(kOldContent) + std::string(300, 'x') + "\r\n");
         SessionOptions options = Launch(GetParam().path, c.args);
         options.directory = dir.Path();
         PtySession s(options);
@@ -321,7 +322,8 @@ TEST_P(RunE2E, SavingKeepsALinkAndTheFilesMode) {
         EXPECT_STREQ(target, "real.cfg");
         EXPECT_EQ(ReadFile(dir / "real.cfg"), SavedFile(statement));
         EXPECT_EQ(ReadFile(dir / "real.cfg.bak"), kOldContent) << "kept beside the file itself";
-        EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"link.cfg", "real.cfg", "real.cfg.bak"}));
+        EXPECT_EQ(DirectoryEntries(dir.Path()),
+                  (std::vector<std::string>{"link.cfg", "real.cfg", "real.cfg.bak"}));
     }
     {
         TempDirectory dir;
@@ -343,7 +345,9 @@ TEST_P(RunE2E, SavingKeepsALinkAndTheFilesMode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, RunE2E, ::testing::ValuesIn(kPrograms),
-                         [](const ::testing::TestParamInfo<Program>& p) { return std::string(p.param.os2 ? "Os2" : "Dos"); });
+                         [](const ::testing::TestParamInfo<Program>& p) {
+                             return std::string(p.param.os2 ? "Os2" : "Dos");
+                         });
 
 }  // namespace
 }  // namespace tintlab::e2e

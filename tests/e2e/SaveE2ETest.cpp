@@ -99,6 +99,7 @@ protected:
 };
 
 TEST_P(SaveE2E, WhatTheNameLeadsToIsWrittenAsItCanBe) {
+    // clang-format off
     const SaveCase cases[] = {
         {"a new file", nullptr, "new.cfg", false, 0, {"Wrote \"new.cfg\"."},
          [](const TempDirectory& dir) {
@@ -173,6 +174,7 @@ TEST_P(SaveE2E, WhatTheNameLeadsToIsWrittenAsItCanBe) {
              EXPECT_EQ(DirectoryEntries(dir / "ro"), std::vector<std::string>{"f.cfg"});
          }},
     };
+    // clang-format on
     for (const SaveCase& c : cases) Run(c);
 }
 
@@ -205,7 +207,11 @@ TEST_P(SaveE2E, ALinkThatAnotherUserPlantedInASharedDirectoryIsRefused) {
         ASSERT_EQ(symlink("../etc", (dir / "d/conf").c_str()), 0);
         ASSERT_EQ(lchown((dir / "d/conf").c_str(), kNobody, kNobody), 0);
     };
-    Run({"a link to a directory on the way", plantDirectory, "d/conf/binkley.cfg", false, 1,
+    Run({"a link to a directory on the way",
+         plantDirectory,
+         "d/conf/binkley.cfg",
+         false,
+         1,
          {"Could not write \"d/conf/binkley.cfg\": Link \"d/conf\" not followed: another user's, in a "
           "world-writable sticky directory"},
          [](const TempDirectory& dir) {
@@ -215,7 +221,9 @@ TEST_P(SaveE2E, ALinkThatAnotherUserPlantedInASharedDirectoryIsRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, SaveE2E, ::testing::ValuesIn(kPrograms),
-                         [](const ::testing::TestParamInfo<Program>& p) { return std::string(p.param.os2 ? "Os2" : "Dos"); });
+                         [](const ::testing::TestParamInfo<Program>& p) {
+                             return std::string(p.param.os2 ? "Os2" : "Dos");
+                         });
 
 }  // namespace
 }  // namespace tintlab::e2e

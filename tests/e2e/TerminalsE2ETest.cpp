@@ -33,8 +33,10 @@ int Nearest256(const Rgb& c) {
     long bestDistance = -1;
     for (int i = 16; i < 256; ++i) {
         const int n = i - 16;
-        Rgb entry = i < 232 ? Rgb{std::uint8_t(kLevels[n / 36]), std::uint8_t(kLevels[n / 6 % 6]), std::uint8_t(kLevels[n % 6])}
-                            : Rgb{std::uint8_t(8 + 10 * (i - 232)), std::uint8_t(8 + 10 * (i - 232)), std::uint8_t(8 + 10 * (i - 232))};
+        Rgb entry = i < 232 ? Rgb{std::uint8_t(kLevels[n / 36]), std::uint8_t(kLevels[n / 6 % 6]),
+                                  std::uint8_t(kLevels[n % 6])}
+                            : Rgb{std::uint8_t(8 + 10 * (i - 232)), std::uint8_t(8 + 10 * (i - 232)),
+                                  std::uint8_t(8 + 10 * (i - 232))};
         const long d = long(entry.r - c.r) * (entry.r - c.r) + long(entry.g - c.g) * (entry.g - c.g) +
                        long(entry.b - c.b) * (entry.b - c.b);
         if (bestDistance < 0 || d < bestDistance) {
@@ -209,9 +211,11 @@ TEST_P(TerminalsE2E, StoppedByAJobControlShellAndContinued) {
     EXPECT_TRUE(shell.CursorVisible());
 
     shell.Send("fg\r");
-    ASSERT_TRUE(shell.WaitUntil([&] { return shell.AltScreen() && shell.RowText(25).find("Border colour") != std::string::npos; }))
-        << shell.ScreenText();
-    EXPECT_EQ(shell.RowText(23), "└───────────────────────────────────────────────────────────┴──────────────────┘")
+    ASSERT_TRUE(shell.WaitUntil([&] {
+        return shell.AltScreen() && shell.RowText(25).find("Border colour") != std::string::npos;
+    })) << shell.ScreenText();
+    EXPECT_EQ(shell.RowText(23),
+              "└───────────────────────────────────────────────────────────┴──────────────────┘")
         << "the screen comes back whole";
     shell.Press(EmulatorKey::Right);
     ASSERT_TRUE(shell.WaitForText("(#113=$71)")) << shell.ScreenText();
@@ -241,7 +245,9 @@ TEST_P(TerminalsE2E, DroppedLinkWhileTheNameIsTypedWritesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, TerminalsE2E, ::testing::ValuesIn(kPrograms),
-                         [](const ::testing::TestParamInfo<Program>& p) { return std::string(p.param.os2 ? "Os2" : "Dos"); });
+                         [](const ::testing::TestParamInfo<Program>& p) {
+                             return std::string(p.param.os2 ? "Os2" : "Dos");
+                         });
 
 }  // namespace
 }  // namespace tintlab::e2e

@@ -66,7 +66,8 @@ class WindowsE2E : public ::testing::TestWithParam<WindowsProgram> {
 protected:
     void SetUp() override {
         struct stat st {};
-        ASSERT_EQ(stat(GetParam().path, &st), 0) << GetParam().path << " is missing: bash scripts/build-windows.sh";
+        ASSERT_EQ(stat(GetParam().path, &st), 0)
+            << GetParam().path << " is missing: bash scripts/build-windows.sh";
         ASSERT_EQ(stat(TINTLAB_WINEPREFIX "/system.reg", &st), 0)
             << "no Wine prefix in " TINTLAB_WINEPREFIX ": bash scripts/build-windows.sh --tests";
     }
@@ -108,8 +109,8 @@ std::string Describe(const WineLook& look) {
     return "fg " + std::to_string(look.foreground) + " bg " + std::to_string(look.background);
 }
 
-std::string WineColourDifferences(const PtySession& s, const LayoutFixture& layout, const std::vector<unsigned>& slots,
-                                  bool os2) {
+std::string WineColourDifferences(const PtySession& s, const LayoutFixture& layout,
+                                  const std::vector<unsigned>& slots, bool os2) {
     std::string report;
     int wrong = 0;
     for (int row = 1; row <= 24; ++row) {
@@ -119,8 +120,9 @@ std::string WineColourDifferences(const PtySession& s, const LayoutFixture& layo
             const ShownCell cell = s.Cell(column, row);
             if (ShowsTheSame(WineLookOf(cell), wanted, cell.text == " ")) continue;
             if (++wrong <= 8) {
-                report += "(" + std::to_string(column) + "," + std::to_string(row) + ") slot " + std::to_string(slot) +
-                          ": want " + Describe(wanted) + ", got " + Describe(WineLookOf(cell)) + "\n";
+                report += "(" + std::to_string(column) + "," + std::to_string(row) + ") slot " +
+                          std::to_string(slot) + ": want " + Describe(wanted) + ", got " +
+                          Describe(WineLookOf(cell)) + "\n";
             }
         }
     }
@@ -190,11 +192,13 @@ void Type(PtySession& s, EmulatorKey key) {
     s.Press(key);
 }
 
+// clang-format off
 const char* const kAreaNames[] = {
     "Border colour",        "Current Settings window", "Today at a Glance window", "Pending Outbound Mail window",
     "Recent Activity window", "Transfer Status window", "Reverse video colour",    "Pop-Up window colour",
     "Window border text",   "Window border",           "Sent modem data",          "Received modem data",
 };
+// clang-format on
 
 std::vector<ShownCell> TakeCells(const PtySession& s) {
     std::vector<ShownCell> taken;
@@ -252,9 +256,10 @@ TEST_P(WindowsEditorE2E, PictureColoursAndOneWorkAreaRecoloured) {
         for (int column = 1; column <= 80; ++column) {
             const std::size_t i = static_cast<std::size_t>((row - 1) * 80 + column - 1);
             const bool blank = before[i].text == " ";
-            const bool changed =
-                before[i].text != after[i].text || !ShowsTheSame(WineLookOf(before[i]), WineLookOf(after[i]), blank);
-            const bool shouldChange = layout.SlotAt(column, row) == c.slot && !ShowsTheSame(oldLook, newLook, blank);
+            const bool changed = before[i].text != after[i].text ||
+                                 !ShowsTheSame(WineLookOf(before[i]), WineLookOf(after[i]), blank);
+            const bool shouldChange =
+                layout.SlotAt(column, row) == c.slot && !ShowsTheSame(oldLook, newLook, blank);
             changes += changed ? 1 : 0;
             if (changed != shouldChange && strays.size() < 400) {
                 strays += "(" + std::to_string(column) + "," + std::to_string(row) + ") " +
@@ -276,18 +281,21 @@ TEST_P(WindowsEditorE2E, PictureColoursAndOneWorkAreaRecoloured) {
     EXPECT_EQ(tintlab::e2e::Describe(s.WaitExit()), "exit 0");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Programs, WindowsEditorE2E, ::testing::Combine(::testing::ValuesIn(kWindowsPrograms), ::testing::ValuesIn(kEditorCases)),
-    [](const ::testing::TestParamInfo<std::tuple<WindowsProgram, EditorCase>>& p) {
-        return std::string(std::get<0>(p.param).os2 ? "Os2" : "Dos") + std::get<1>(p.param).label;
-    });
+INSTANTIATE_TEST_SUITE_P(Programs, WindowsEditorE2E,
+                         ::testing::Combine(::testing::ValuesIn(kWindowsPrograms),
+                                            ::testing::ValuesIn(kEditorCases)),
+                         [](const ::testing::TestParamInfo<std::tuple<WindowsProgram, EditorCase>>& p) {
+                             return std::string(std::get<0>(p.param).os2 ? "Os2" : "Dos") +
+                                    std::get<1>(p.param).label;
+                         });
 
 // --- whole runs ------------------------------------------------------------
 
 void LeaveEditor(PtySession& s) {
     if (!s.WaitForText("Current work area:")) {
         const int status = s.WaitExit(std::chrono::seconds(2));
-        FAIL() << "no editor; " << tintlab::e2e::Describe(status) << "\n" << s.ScreenText() << "stderr: " << s.Stderr();
+        FAIL() << "no editor; " << tintlab::e2e::Describe(status) << "\n"
+               << s.ScreenText() << "stderr: " << s.Stderr();
     }
     Type(s, EmulatorKey::Escape);
     ASSERT_TRUE(s.WaitForText("[y/N]?")) << s.ScreenText();
@@ -446,7 +454,8 @@ TEST_P(WindowsE2E, CtrlCIsAnOrdinaryKeyInTheEditorAndAtTheQuestion) {
     ASSERT_TRUE(s.WaitForText("Current Settings window")) << s.ScreenText();
     Type(s, "\x03");
     Type(s, EmulatorKey::PageDown);
-    ASSERT_TRUE(s.WaitForText("Today at a Glance window")) << "the editor goes on after Ctrl-C\n" << s.ScreenText();
+    ASSERT_TRUE(s.WaitForText("Today at a Glance window")) << "the editor goes on after Ctrl-C\n"
+                                                           << s.ScreenText();
     Type(s, EmulatorKey::Escape);
     ASSERT_TRUE(s.WaitForText("[y/N]?")) << s.ScreenText();
     Type(s, "\x03");
@@ -563,9 +572,8 @@ std::string WinePath(const std::string& path) {
 }
 
 class FedProgram {
-   public:
-    FedProgram(const WindowsProgram& program, std::vector<std::string> args,
-               const std::string& directory = "") {
+public:
+    FedProgram(const WindowsProgram& program, std::vector<std::string> args, const std::string& directory = "") {
         WriteBytes(files_ / "feed", "");
         std::vector<std::string> feederArgs = {WinePath(files_ / "feed"), WinePath(files_ / "modes"),
                                                WinePath(program.path)};
@@ -616,7 +624,7 @@ class FedProgram {
             std::chrono::seconds(5));
     }
 
-   private:
+private:
     TempDirectory files_;
     std::unique_ptr<PtySession> session_;
 };
@@ -639,8 +647,7 @@ constexpr char kRightRecord[] = "k 0x27 0x4D 0";
 constexpr char kEscRecord[] = "k 0x1B 0x01 0x1B";
 // A typed character: a letter or digit with its virtual key, others with none.
 std::string CharacterRecord(char c) {
-    const unsigned key =
-        std::isalnum(static_cast<unsigned char>(c)) ? static_cast<unsigned>(std::toupper(c)) : 0;
+    const unsigned key = std::isalnum(static_cast<unsigned char>(c)) ? static_cast<unsigned>(std::toupper(c)) : 0;
     char text[40];
     std::snprintf(text, sizeof text, "k 0x%X 0 0x%X", key, static_cast<unsigned>(c));
     return text;

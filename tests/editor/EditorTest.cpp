@@ -102,7 +102,7 @@ constexpr LayoutVariant kXeR5 = LayoutVariant::XeR5;
 struct KeyCase {
     const char* name;
     LayoutVariant variant;
-    std::vector<std::pair<int, Slot>> start;    // slot number, value before the run
+    std::vector<std::pair<int, Slot>> start;  // slot number, value before the run
     std::string keys;
     std::vector<std::pair<int, Slot>> changed;  // slot number, value after the run
     int area;                                   // slot number of the work area left current
@@ -110,6 +110,7 @@ struct KeyCase {
 };
 
 TEST_F(Editor, KeyScriptsChangeSlotsAndWorkArea) {
+    // clang-format off
     const KeyCase cases[] = {
         {"Page Up on the first area selects the 8th", kBt260, {}, kPageUp, {}, 8, "#007=$07"},
         {"Page Up on the first area selects the 10th", kXeR1, {}, kPageUp, {}, 10, "#007=$07"},
@@ -146,6 +147,7 @@ TEST_F(Editor, KeyScriptsChangeSlotsAndWorkArea) {
         {"Up brings a large value into range", kBt260, {{1, kMaxSlot}}, kUp, {{1, 239}}, 1, "#239=$EF"},
         {"a value of 300 is shown as it is", kBt260, {{2, 300}}, kPageDown, {}, 2, "#300=$12C"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MemoryConsole console(kPlatform);
@@ -191,8 +193,7 @@ TEST_F(Editor, EscFirstLeavesTheSetAndRestoresTheCursor) {
 
     EXPECT_EQ(colours_.slots, kBuiltInColours.slots);
     EXPECT_TRUE(console_.CursorVisible());
-    const CursorShape restored =
-        kPlatform.target == Target::Os2 ? CursorShape{2, 5} : ModelConsole::kNormalCursor;
+    const CursorShape restored = kPlatform.target == Target::Os2 ? CursorShape{2, 5} : ModelConsole::kNormalCursor;
     EXPECT_EQ(console_.Shape(), restored);
 
     // The preview drawn over a screen cleared to black, the status line in 7.
@@ -203,8 +204,7 @@ TEST_F(Editor, EscFirstLeavesTheSetAndRestoresTheCursor) {
     DrawPreview(kBuiltInColours);
     for (int row = 1; row <= 24; ++row) {
         for (int column = 1; column <= 80; ++column) {
-            ASSERT_EQ(console_.View().At(column, row), reference.View().At(column, row))
-                << column << "," << row;
+            ASSERT_EQ(console_.View().At(column, row), reference.View().At(column, row)) << column << "," << row;
         }
     }
     EXPECT_EQ(console_.View().At(1, 25), (Cell{'C', 7}));
@@ -244,8 +244,7 @@ TEST_F(Editor, ColourKeysRedrawThePreviewOtherKeysOnlyTheStatusLine) {
     std::size_t firstKey = 0;
     while (firstKey < log.size() && log[firstKey] != "ReadEvent()") ++firstKey;
     ASSERT_LT(firstKey, log.size());
-    const std::vector<std::string> keyPart(log.begin() + static_cast<std::ptrdiff_t>(firstKey),
-                                           log.end() - 1);
+    const std::vector<std::string> keyPart(log.begin() + static_cast<std::ptrdiff_t>(firstKey), log.end() - 1);
     EXPECT_EQ(keyPart, expected);
     EXPECT_EQ(colours_.slots, afterH.slots);
 }
@@ -262,7 +261,8 @@ TEST_F(Editor, StatusLineNeverWritesIntoColumn80) {
     EXPECT_EQ(longest.size(), kPlatform.target == Target::Os2 ? 71u : 62u);
     std::vector<std::string> written;
     for (const auto& entry : console_.Log()) {
-        if (entry.rfind("WriteText(Current work area: ", 0) == 0) written.push_back(entry.substr(10, entry.size() - 11));
+        if (entry.rfind("WriteText(Current work area: ", 0) == 0)
+            written.push_back(entry.substr(10, entry.size() - 11));
     }
     ASSERT_EQ(written.size(), 7u);
     EXPECT_EQ(written[0], FirstStatus(1, kMaxShown)) << "the first line has no blanks";
@@ -294,6 +294,7 @@ struct ClickCase {
 // no colour changes. The cells lie on each window's edges and in the areas
 // that lie inside others (the highlighted entry, the pop-up, titles, frames).
 TEST_F(Editor, ClickOnThePreviewSelectsTheWorkAreaOfTheCell) {
+    // clang-format off
     const ClickCase cases[] = {
         {kBt260, 1, 1, 1},   {kBt260, 80, 24, 1}, {kBt260, 1, 12, 1},  {kBt260, 80, 2, 1},
         {kBt260, 2, 2, 2},   {kBt260, 23, 8, 2},  {kBt260, 24, 2, 3},  {kBt260, 46, 8, 3},
@@ -309,6 +310,7 @@ TEST_F(Editor, ClickOnThePreviewSelectsTheWorkAreaOfTheCell) {
         {kXeR5, 21, 10, 6},  {kXeR5, 6, 12, 8},   {kXeR5, 3, 2, 9},    {kXeR5, 1, 2, 10},
         {kXeR5, 61, 15, 10}, {kXeR5, 62, 15, 11}, {kXeR5, 79, 21, 11}, {kXeR5, 62, 22, 12},
     };
+    // clang-format on
     for (const ClickCase& c : cases) {
         SCOPED_TRACE("variant " + std::to_string(static_cast<int>(c.variant)) + ", cell (" +
                      std::to_string(c.column) + "," + std::to_string(c.row) + ")");
@@ -335,8 +337,8 @@ TEST_F(Editor, ClickOnThePreviewSelectsTheWorkAreaOfTheCell) {
 // Presses off the preview do nothing at all: the status line (row 25), the
 // cells of a window larger than 80x25, and positions no terminal reports.
 TEST_F(Editor, ClickOffThePreviewDoesNothing) {
-    const std::pair<int, int> cells[] = {{1, 25}, {43, 25}, {80, 25}, {81, 1}, {120, 12}, {1, 26},
-                                         {200, 60}, {0, 1}, {1, 0}, {-1, -1}};
+    const std::pair<int, int> cells[] = {{1, 25}, {43, 25},  {80, 25}, {81, 1}, {120, 12},
+                                         {1, 26}, {200, 60}, {0, 1},   {1, 0},  {-1, -1}};
     for (const LayoutVariant variant : {kBt260, kXeR1, kXeR5}) {
         for (const auto& [column, row] : cells) {
             SCOPED_TRACE("variant " + std::to_string(static_cast<int>(variant)) + ", cell (" +

@@ -45,7 +45,8 @@ constexpr unsigned SlotAttribute(int slot) { return 0x40u + static_cast<unsigned
 
 ColourSet DistinctColours(LayoutVariant variant) {
     ColourSet colours{{}, variant};
-    for (int k = 1; k <= static_cast<int>(kSlotCount); ++k) colours.slots[k - 1] = static_cast<Slot>(SlotAttribute(k));
+    for (int k = 1; k <= static_cast<int>(kSlotCount); ++k)
+        colours.slots[k - 1] = static_cast<Slot>(SlotAttribute(k));
     return colours;
 }
 
@@ -190,7 +191,8 @@ TEST(DrawPreview, CarriesOutTheStepsAndNothingElse) {
         EXPECT_EQ(screen.Attribute(), SlotAttribute(c.lastSlot));
         EXPECT_EQ(screen.ScrollCount(), 0u);
         EXPECT_EQ(console.RowText(25), kStatusLine + " ");
-        for (int column = 1; column < Screen::kColumns; ++column) EXPECT_EQ(screen.At(column, 25).attr, kStatusAttribute);
+        for (int column = 1; column < Screen::kColumns; ++column)
+            EXPECT_EQ(screen.At(column, 25).attr, kStatusAttribute);
     }
 }
 
@@ -242,9 +244,11 @@ TEST(DrawPreview, ChangingOneSlotRecoloursExactlyItsCells) {
             for (int row = 1; row <= kPreviewRows; ++row) {
                 for (int column = 1; column <= Screen::kColumns; ++column) {
                     ASSERT_EQ(again.At(column, row), before.At(column, row)) << "same set redrawn differently";
-                    const bool ofSlot = map[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)] == SlotMark(k);
-                    const Cell expected{before.At(column, row).ch,
-                                        ofSlot ? static_cast<std::uint8_t>(0x30 + k) : before.At(column, row).attr};
+                    const bool ofSlot =
+                        map[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)] ==
+                        SlotMark(k);
+                    const Cell expected{before.At(column, row).ch, ofSlot ? static_cast<std::uint8_t>(0x30 + k)
+                                                                          : before.At(column, row).attr};
                     if (after.At(column, row) != expected && wrong++ == 0) {
                         firstWrong = "(" + std::to_string(column) + "," + std::to_string(row) + ")";
                     }

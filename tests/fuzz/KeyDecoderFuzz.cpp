@@ -83,7 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     decoder.Bind("\x1b[[A", tintlab::kScanF1);   // as the Linux console's terminfo has it
     decoder.Bind("\x1bOw", tintlab::kScanEnd);   // over the keypad's '7'
     decoder.Bind("\x1bOPQ", tintlab::kScanF12);  // a longer form of a built-in key
-    decoder.Bind("\x1b" "A", tintlab::kScanUp);  // ESC and one byte, as VT52
+    decoder.Bind(
+        "\x1b"
+        "A",
+        tintlab::kScanUp);  // ESC and one byte, as VT52
 
     for (std::size_t i = 1; i < size; ++i) {
         const std::uint8_t byte = data[i];

@@ -60,7 +60,8 @@ inline std::string RowDifferences(const std::string& what, const std::vector<std
     for (std::size_t i = 0; i < std::max(wanted.size(), got.size()); ++i) {
         const std::string want = i < wanted.size() ? "|" + wanted[i] + "|" : "(no row)";
         const std::string shown = i < got.size() ? "|" + got[i] + "|" : "(no row)";
-        if (want != shown) report += "row " + std::to_string(i + 1) + "\n  want " + want + "\n  got  " + shown + "\n";
+        if (want != shown)
+            report += "row " + std::to_string(i + 1) + "\n  want " + want + "\n  got  " + shown + "\n";
     }
     return report.empty() ? report : what + " differs:\n" + report;
 }

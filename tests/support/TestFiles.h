@@ -35,7 +35,8 @@ public:
         fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
         // Each directory gets its permissions back before it is entered.
         std::error_code error;
-        for (fs::recursive_directory_iterator entry(path_, error), end; !error && entry != end; entry.increment(error)) {
+        for (fs::recursive_directory_iterator entry(path_, error), end; !error && entry != end;
+             entry.increment(error)) {
             if (entry->symlink_status(ignored).type() == fs::file_type::directory) {
                 fs::permissions(entry->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
             }

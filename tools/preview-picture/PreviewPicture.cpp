@@ -66,17 +66,17 @@ enum Arm : unsigned { kLeft = 1, kRight = 2, kUp = 4, kDown = 8 };
 
 unsigned Arms(std::uint8_t ch) {
     switch (ch) {
-    case 0xB3: return kUp | kDown;                  // │
-    case 0xB4: return kUp | kDown | kLeft;          // ┤
-    case 0xBF: return kLeft | kDown;                // ┐
-    case 0xC0: return kRight | kUp;                 // └
-    case 0xC1: return kLeft | kRight | kUp;         // ┴
-    case 0xC2: return kLeft | kRight | kDown;       // ┬
-    case 0xC3: return kUp | kDown | kRight;         // ├
-    case 0xC4: return kLeft | kRight;               // ─
-    case 0xC5: return kLeft | kRight | kUp | kDown; // ┼
-    case 0xD9: return kLeft | kUp;                  // ┘
-    case 0xDA: return kRight | kDown;               // ┌
+    case 0xB3: return kUp | kDown;                   // │
+    case 0xB4: return kUp | kDown | kLeft;           // ┤
+    case 0xBF: return kLeft | kDown;                 // ┐
+    case 0xC0: return kRight | kUp;                  // └
+    case 0xC1: return kLeft | kRight | kUp;          // ┴
+    case 0xC2: return kLeft | kRight | kDown;        // ┬
+    case 0xC3: return kUp | kDown | kRight;          // ├
+    case 0xC4: return kLeft | kRight;                // ─
+    case 0xC5: return kLeft | kRight | kUp | kDown;  // ┼
+    case 0xD9: return kLeft | kUp;                   // ┘
+    case 0xDA: return kRight | kDown;                // ┌
     default: return 0;
     }
 }
@@ -125,7 +125,8 @@ void AppendBackgrounds(std::string& out, const Screen& screen) {
             while (last < kColumns && Background(screen.At(last + 1, row)) == colour) ++last;
             Span span{column, last, colour, row, row};
             for (Span& above : open) {
-                if (above.first == column && above.last == last && above.colour == colour && above.bottom == row - 1) {
+                if (above.first == column && above.last == last && above.colour == colour &&
+                    above.bottom == row - 1) {
                     span.top = above.top;
                     above.colour = -1;  // carried on in span
                 }
@@ -209,7 +210,8 @@ void AppendLines(std::string& out, const Screen& screen) {
             const int start = (arms & kUp) ? centreY(row) - kCellHeight : centreY(row);
             int last = row;
             while (last < kRows && (Arms(screen.At(column, last).ch) & kDown) &&
-                   (Arms(screen.At(column, last + 1).ch) & kUp) && Foreground(screen.At(column, last + 1)) == colour) {
+                   (Arms(screen.At(column, last + 1).ch) & kUp) &&
+                   Foreground(screen.At(column, last + 1)) == colour) {
                 ++last;
             }
             const unsigned lastArms = Arms(screen.At(column, last).ch);
