@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds both programs and runs every test: the plain build (which also
-# compiles the benchmark, so that it keeps up with the code), the build under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets for a
-# bounded time, the Windows console programs (cross-built, their unit tests
-# and end-to-end tests under Wine), and the scripts with what they make (the
-# Debian package, the installed manual pages, scripts/run.sh).
+# Checks the formatting, builds both programs and runs every test: the plain
+# build (which also compiles the benchmark, so that it keeps up with the
+# code), the build under AddressSanitizer and UndefinedBehaviorSanitizer,
+# the fuzz targets for a bounded time, the Windows console programs
+# (cross-built, their unit tests and end-to-end tests under Wine), and the
+# scripts with what they make (the Debian package, the installed manual
+# pages, scripts/run.sh).
 # Each build directory is configured with every option set, whatever an
 # earlier configuration left in its cache, and ctest fails when it finds no
 # test.
@@ -19,6 +20,9 @@ run_ctest() {
   shift
   ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" "$@"
 }
+
+echo "== formatting"
+bash scripts/check-format.sh
 
 echo "== build and test (plain)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${off[@]}" \
