@@ -14,10 +14,10 @@ std::string Shown(const std::string& text) {
 }
 
 TEST(ShowText, ControlCharactersBecomeHexAndTheRestStays) {
+    // clang-format off
     const struct {
         std::string text;
         std::string shown;
-        // clang-format off
     } cases[] = {
         {"binkley.cfg", "binkley.cfg"},
         {"", ""},

@@ -63,11 +63,11 @@ TEST(TerminalSetup, FullScreenProblemNamesTheFirstThingMissing) {
 TEST(TerminalSetup, WrapWordsBreaksBetweenWords) {
     const std::string notice =
         "TintLab needs a window of at least 80x25; this one is 30x25. Please make it larger.";
+    // clang-format off
     const struct {
         std::string text;
         int width;
         std::vector<std::string> lines;
-        // clang-format off
     } cases[] = {
         {notice, 30, {"TintLab needs a window of at", "least 80x25; this one is", "30x25. Please make it larger."}},
         {notice, 79, {"TintLab needs a window of at least 80x25; this one is 30x25. Please make it", "larger."}},

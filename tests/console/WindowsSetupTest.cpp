@@ -57,13 +57,13 @@ TEST(TranslateMouse, FirstButtonPressesAndWheelStepsOnlyTheRestSwallowed) {
     constexpr std::uint32_t kAway = 0x00780000, kTowards = 0xFF880000;  // wheel steps of +120 and -120
     constexpr InputKind kPress = InputKind::Press;
     const InputEvent none{};
+    // clang-format off
     const struct {
         const char* label;
         std::uint32_t heldBefore;
         ConsoleMouseEvent mouse;
         InputEvent event;  // none: swallowed
         std::uint32_t heldAfter;
-        // clang-format off
     } cases[] = {
         {"press in the top-left cell", 0, {0, 0, kFirst, 0, 0}, {kPress, 0, 1, 1}, kFirst},
         {"press on the status line", 0, {79, 24, kFirst, 0, 0}, {kPress, 0, 80, 25}, kFirst},
@@ -180,10 +180,10 @@ TEST(TypedCharacterToCp437, ControlsAreThemselvesOthersTheirGlyphByte) {
 }
 
 TEST(CursorPercent, ScanLinesOfAnEightOrSixteenLineCell) {
+    // clang-format off
     const struct {
         CursorShape shape;
         int percent;
-        // clang-format off
     } cases[] = {
         {{6, 7}, 25}, {{7, 7}, 13}, {{0, 7}, 100}, {{4, 7}, 50}, {{12, 13}, 13},
         {{14, 15}, 13}, {{0, 15}, 100}, {{6, 5}, 100}, {{0, 0}, 13}, {{0, 31}, 100},
@@ -245,10 +245,10 @@ TEST(FindChanges, BoundsEveryChangedCell) {
 }
 
 TEST(ConsoleProblem, SaysWhyTheEditorCannotRun) {
+    // clang-format off
     const struct {
         ConsoleFacts facts;
         const char* message;
-        // clang-format off
     } cases[] = {
         {{true, true, 80, 25}, ""},
         {{true, true, 120, 9001}, ""},

@@ -135,11 +135,11 @@ TEST(ReadConfigText, LinesAcrossTheReadersBlocks) {
     // The reader takes the file in blocks of 64 KiB: whatever a block's end
     // cuts, a part, a CR LF or Ctrl-Z, reads as it does anywhere else.
     for (std::size_t at = 65536 - 120; at <= 65536 + 20; ++at) {
+        // clang-format off
         struct {
             std::string tail;
             bool accepted;
             const char* slots;
-            // clang-format off
         } cases[] = {
             {std::string(99, 'x') + "Colors 5\r\n", true, "5 9 10 11 14 12 48 7 7 7 7 7"},
             {std::string(98, 'x') + "Colors 5\r\n", false, kBuiltInSlots},

@@ -10,24 +10,12 @@
 #include "console/MemoryConsole.h"
 #include "driver/Usage.h"
 #include "tests/support/ConsoleScript.h"
+#include "tests/support/UsageText.h"
 
 namespace tintlab {
 namespace {
 
-const char* const kUsageRows[] = {
-    "Colour configuration program for BinkleyTerm 2.60, version 1.03",
-    "Copyright (C) 2026 the TintLab authors",
-    "",
-    "  TINTLAB [brdr set tday pndg actvty trnsfr rev popwin [btext wbrdr",
-    "           [msent mrecv]]]",
-    "  TINTLAB [[drive:][path]binkley.cfg|/XE1|/XE5]",
-    "",
-    "brdr set tday pndg...       Colours as specified in Binkley.Cfg",
-    "[drive:][path]binkley.cfg   File to read configuration from",
-    "/XE1                        Define colours for the XE-R1 version",
-    "/XE5                        Define colours for the XE-R5 version",
-};
-constexpr int kUsageRowCount = 11;
+constexpr int kUsageRowCount = static_cast<int>(kUsageRows.size());
 
 std::string Trimmed(std::string text) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -125,10 +113,10 @@ TEST(RunTintLab, AnUnreadableConfigurationFileEndsTheRunWithOneLineOnStderr) {
     const char* const controlsReason = "No such file or directory";
     const char* const longReason = "File name too long";
 #endif
+    // clang-format off
     const struct {
         std::string path;
         const char* reason;
-        // clang-format off
     } cases[] = {
         {fixtures + "/config/no-such-file.cfg", "No such file or directory"},
         {fixtures + "/config", "Is a directory"},

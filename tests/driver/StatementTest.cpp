@@ -172,10 +172,10 @@ TEST(ReadStatementLine, ReadsBackWhatTheWriterWrote) {
 // The reader's quick test lets pass every line that ReadStatementLine could
 // take, and only those whose first word starts as the keyword does.
 TEST(MayBeStatementLine, LooksAtTheFirstLetterOfTheFirstWord) {
+    // clang-format off
     const struct {
         std::string line;
         bool may;
-        // clang-format off
     } cases[] = {
         {"Colors 1 2 3", true},  {" \t\v\f\r\ncolors", true},  {"C", true},
         {"; Colors 1", false},   {"", false},                     {"   ", false},

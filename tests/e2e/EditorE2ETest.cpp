@@ -15,25 +15,6 @@
 namespace tintlab::e2e {
 namespace {
 
-// Built-in colours of the twelve slots.
-const std::vector<unsigned> kBuiltIn = {112, 9, 10, 11, 14, 12, 48, 7, 7, 7, 7, 7};
-// Pairwise distinct attributes; the last one has bit 7 set, which shows as
-// a bright background on tintlab-os2 and as blinking on tintlab-dos.
-const std::vector<unsigned> kDistinct = {0x1F, 0x2E, 0x3C, 0x4B, 0x5A, 0x69, 0x70, 0x07, 0x0D, 0x61, 0x34, 0xCE};
-
-std::vector<std::string> Numbers(std::size_t count) {
-    std::vector<std::string> args;
-    for (std::size_t i = 0; i < count; ++i) args.push_back(std::to_string(kDistinct[i]));
-    return args;
-}
-
-// Slots beyond the numbers given keep their built-in colours.
-std::vector<unsigned> DistinctThenBuiltIn(std::size_t count) {
-    std::vector<unsigned> slots = kBuiltIn;
-    for (std::size_t i = 0; i < count; ++i) slots[i] = kDistinct[i];
-    return slots;
-}
-
 std::vector<EmulatorKey> Keys(std::size_t count, EmulatorKey key) { return std::vector<EmulatorKey>(count, key); }
 
 struct EditorCase {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -95,6 +96,27 @@ inline int RowOf(const PtySession& s, const std::string& text, int rows = 25) {
         if (s.RowText(row) == text) return row;
     }
     return 0;
+}
+
+// The built-in colours of the twelve slots, and twelve pairwise distinct
+// attributes; the last one has bit 7 set, which shows as a bright
+// background on tintlab-os2 and as blinking on tintlab-dos.
+inline const std::vector<unsigned> kBuiltIn = {112, 9, 10, 11, 14, 12, 48, 7, 7, 7, 7, 7};
+inline const std::vector<unsigned> kDistinct = {0x1F, 0x2E, 0x3C, 0x4B, 0x5A, 0x69,
+                                                0x70, 0x07, 0x0D, 0x61, 0x34, 0xCE};
+
+// The first count distinct attributes as command-line numbers.
+inline std::vector<std::string> Numbers(std::size_t count) {
+    std::vector<std::string> args;
+    for (std::size_t i = 0; i < count; ++i) args.push_back(std::to_string(kDistinct[i]));
+    return args;
+}
+
+// Slots beyond the numbers given keep their built-in colours.
+inline std::vector<unsigned> DistinctThenBuiltIn(std::size_t count) {
+    std::vector<unsigned> slots = kBuiltIn;
+    for (std::size_t i = 0; i < count; ++i) slots[i] = kDistinct[i];
+    return slots;
 }
 
 }  // namespace tintlab::e2e

@@ -20,8 +20,7 @@ namespace {
 const char kMouseOn[] = "\x1b[?1000h\x1b[?1006h";
 const char kMouseOff[] = "\x1b[?1006l\x1b[?1000l";
 
-// Built-in colours of the twelve slots, and the names of their work areas.
-const unsigned kBuiltIn[] = {112, 9, 10, 11, 14, 12, 48, 7, 7, 7, 7, 7};
+// The names of the twelve work areas.
 // clang-format off
 const char* const kNames[] = {
     "Border colour",          "Current Settings window", "Today at a Glance window",
@@ -92,7 +91,7 @@ TEST_P(MouseE2E, ClickOnEveryWorkAreaOfEveryLayoutSelectsIt) {
             EXPECT_TRUE(s.WaitUntil([&] { return Shows(s, slot); }))
                 << "click on (" << column << "," << row << "): " << s.RowText(25);
         }
-        const std::vector<unsigned> slots(std::begin(kBuiltIn), std::end(kBuiltIn));
+        const std::vector<unsigned> slots = kBuiltIn;
         const std::string picture = PictureDifferences(s, layout);
         EXPECT_TRUE(picture.empty()) << picture;
         const std::string colours = ColourDifferences(s, layout, slots, GetParam().os2);

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "Fixtures.h"
+#include "tests/support/UsageText.h"
 
 namespace tintlab::e2e {
 namespace {
@@ -137,22 +138,6 @@ std::string StatusLine(const char* area, unsigned value) {
 }
 
 // --- the editor ------------------------------------------------------------
-
-const std::vector<unsigned> kBuiltIn = {112, 9, 10, 11, 14, 12, 48, 7, 7, 7, 7, 7};
-// Pairwise distinct; the last has bit 7 set.
-const std::vector<unsigned> kDistinct = {0x1F, 0x2E, 0x3C, 0x4B, 0x5A, 0x69, 0x70, 0x07, 0x0D, 0x61, 0x34, 0xCE};
-
-std::vector<std::string> Numbers(std::size_t count) {
-    std::vector<std::string> args;
-    for (std::size_t i = 0; i < count; ++i) args.push_back(std::to_string(kDistinct[i]));
-    return args;
-}
-
-std::vector<unsigned> DistinctThenBuiltIn(std::size_t count) {
-    std::vector<unsigned> slots = kBuiltIn;
-    for (std::size_t i = 0; i < count; ++i) slots[i] = kDistinct[i];
-    return slots;
-}
 
 struct EditorCase {
     const char* label;
@@ -469,19 +454,7 @@ TEST_P(WindowsE2E, UsageTextAndExitZero) {
     PtySession s(UnderWine(GetParam(), {"/?"}));
     EXPECT_EQ(tintlab::e2e::Describe(s.WaitExit()), "exit 0");
     WaitForRow(s, "/XE5                        Define colours for the XE-R5 version");
-    const std::vector<std::string> usage = {
-        "Colour configuration program for BinkleyTerm 2.60, version 1.03",
-        "Copyright (C) 2026 the TintLab authors",
-        "",
-        "  TINTLAB [brdr set tday pndg actvty trnsfr rev popwin [btext wbrdr",
-        "           [msent mrecv]]]",
-        "  TINTLAB [[drive:][path]binkley.cfg|/XE1|/XE5]",
-        "",
-        "brdr set tday pndg...       Colours as specified in Binkley.Cfg",
-        "[drive:][path]binkley.cfg   File to read configuration from",
-        "/XE1                        Define colours for the XE-R1 version",
-        "/XE5                        Define colours for the XE-R5 version",
-    };
+    const std::vector<std::string> usage(kUsageRows.begin(), kUsageRows.end());
     for (std::size_t i = 0; i < usage.size(); ++i) EXPECT_EQ(s.RowText(static_cast<int>(i) + 1), usage[i]);
     EXPECT_EQ(s.RowText(static_cast<int>(usage.size()) + 1), "");
 }
