@@ -28,8 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const char kHeading[] = "This is the colour configuration statement for your Binkley.Cfg:";
-
 // The state letter of a process (R, S, T...), or 0 where it is gone.
 char ProcessState(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");

@@ -98,6 +98,19 @@ inline int RowOf(const PtySession& s, const std::string& text, int rows = 25) {
     return 0;
 }
 
+// The texts of the statement screen and the save dialogue, and the file a
+// save writes.
+inline constexpr char kHeading[] = "This is the colour configuration statement for your Binkley.Cfg:";
+inline constexpr char kQuestion[] = "Do you want to write it to a file [y/N]? ";
+inline constexpr char kWarning[] = "This will OVERWRITE the existing file!";
+inline constexpr char kPrompt[] = "Please enter a file name: ";
+inline constexpr char kComment[] = "; Colour configuration created by TintLab 1.03";
+inline constexpr char kBuiltInStatement[] = "Colors 112 9 10 11 14 12 48 7";
+
+inline std::string SavedFile(const std::string& statement) {
+    return std::string(kComment) + "\r\n" + statement + "\r\n";
+}
+
 // The built-in colours of the twelve slots, and twelve pairwise distinct
 // attributes; the last one has bit 7 set, which shows as a bright
 // background on tintlab-os2 and as blinking on tintlab-dos.

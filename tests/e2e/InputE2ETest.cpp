@@ -15,8 +15,6 @@
 namespace tintlab::e2e {
 namespace {
 
-const char kQuestion[] = "Do you want to write it to a file [y/N]? ";
-const char kPrompt[] = "Please enter a file name: ";
 const char kBackspace[] = "\x7f";
 
 std::string Times(int count, const std::string& text) {

@@ -21,15 +21,7 @@
 namespace tintlab::e2e {
 namespace {
 
-const char kHeading[] = "This is the colour configuration statement for your Binkley.Cfg:";
-const char kQuestion[] = "Do you want to write it to a file [y/N]? ";
-const char kWarning[] = "This will OVERWRITE the existing file!";
-const char kPrompt[] = "Please enter a file name: ";
-const char kComment[] = "; Colour configuration created by TintLab 1.03";
-const char kBuiltInStatement[] = "Colors 112 9 10 11 14 12 48 7";
 const char kOldContent[] = "; kept by hand\r\nColors 1 2 3 4 5 6 7 8\r\nPort 2\r\n";
-
-std::string SavedFile(const std::string& statement) { return std::string(kComment) + "\r\n" + statement + "\r\n"; }
 
 // From the editor to the question under the statement.
 void LeaveEditor(PtySession& s) {

@@ -20,8 +20,6 @@ namespace tintlab::e2e {
 namespace {
 
 constexpr uid_t kNobody = 65534;
-const char kHeading[] = "This is the colour configuration statement for your Binkley.Cfg:";
-const char kPrompt[] = "Please enter a file name: ";
 const char kNew[] = "; Colour configuration created by TintLab 1.03\r\nColors 112 9 10 11 14 12 48 7\r\n";
 // What an earlier save left, and a configuration file of the user's own.
 const char kOwn[] = "; Colour configuration created by TintLab 1.03\r\nColors 1 2 3 4 5 6 7 8\r\n";

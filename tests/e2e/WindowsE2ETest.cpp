@@ -44,15 +44,6 @@ const WindowsProgram kWindowsPrograms[] = {
     {"tintlab-dos.exe", TINTLAB_DOS_PROGRAM, false},
 };
 
-const char kHeading[] = "This is the colour configuration statement for your Binkley.Cfg:";
-const char kQuestion[] = "Do you want to write it to a file [y/N]? ";
-const char kWarning[] = "This will OVERWRITE the existing file!";
-const char kPrompt[] = "Please enter a file name: ";
-const char kComment[] = "; Colour configuration created by TintLab 1.03";
-const char kBuiltInStatement[] = "Colors 112 9 10 11 14 12 48 7";
-
-std::string SavedFile(const std::string& statement) { return std::string(kComment) + "\r\n" + statement + "\r\n"; }
-
 SessionOptions UnderWine(const WindowsProgram& program, std::vector<std::string> args = {},
                          const std::string& directory = "") {
     SessionOptions options;
