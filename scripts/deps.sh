@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and packaging TintLab
 # need, where they are missing. Safe to run again.
-#   bash scripts/deps.sh [build] [test] [package] [windows]   (no argument: all)
+#   bash scripts/deps.sh [build] [test] [package] [windows] [dos]   (no argument: all)
 set -euo pipefail
 
 # Building and running the programs.
@@ -16,8 +16,12 @@ package=(dpkg-dev lintian man-db)
 # The Windows console programs: MinGW-w64 (POSIX threads model), the
 # GoogleTest sources to build for it, and Wine to run them.
 windows=(g++-mingw-w64-x86-64-posix googletest wine wine64)
+# The real-mode DOS program and its test: the 32-bit C++ headers that clang
+# compiles 16-bit code against, DOSBox under a virtual X server, keys typed
+# with xdotool and screenshots taken with ImageMagick.
+dos=(clang g++-multilib dosbox xvfb xdotool imagemagick)
 
-[ $# -eq 0 ] && set -- build test package windows
+[ $# -eq 0 ] && set -- build test package windows dos
 packages=()
 for group in "$@"; do
   case $group in
@@ -25,7 +29,8 @@ for group in "$@"; do
     test) packages+=("${build[@]}" "${test[@]}") ;;
     package) packages+=("${build[@]}" "${package[@]}") ;;
     windows) packages+=("${build[@]}" "${windows[@]}") ;;
-    *) echo "deps.sh: unknown group: $group (build, test, package or windows)" >&2; exit 2 ;;
+    dos) packages+=("${dos[@]}") ;;
+    *) echo "deps.sh: unknown group: $group (build, test, package, windows or dos)" >&2; exit 2 ;;
   esac
 done
 
