@@ -70,13 +70,15 @@ bool IsDeviceName(const char* path) {
     static const char* const kDevices[] = {"NUL", "CON", "PRN", "AUX", "CLOCK$"};
     for (const char* device : kDevices)
         if (std::strcmp(base, device) == 0) return true;
-    return length == 4 && (std::memcmp(base, "COM", 3) == 0 || std::memcmp(base, "LPT", 3) == 0) && base[3] >= '1' &&
-           base[3] <= '9';
+    return length == 4 && (std::memcmp(base, "COM", 3) == 0 || std::memcmp(base, "LPT", 3) == 0) &&
+           base[3] >= '1' && base[3] <= '9';
 }
 
-// NAME.BAK beside the file: its extension, if any, replaced.
+// NAME.BAK beside the file: its extension, if any, replaced; in capitals,
+// as DOS keeps names.
 void BackupName(const char* path, char* backup) {
     std::snprintf(backup, kDosPathCapacity, "%s", path);
+    for (char* p = backup; *p != '\0'; ++p) *p = Upper(*p);
     char* base = const_cast<char*>(BaseName(backup));
     if (char* dot = std::strchr(base, '.'); dot != nullptr) *dot = '\0';
     const std::size_t length = std::strlen(backup);
@@ -126,6 +128,12 @@ bool SaveStatementFile(const char* name, const char* statement, SaveReport& repo
     char content[kLongestTintLabFile + 1];
     const int length = std::snprintf(content, sizeof content, "%s\r\n%s\r\n", kSavedFileComment, statement);
 
+    // A drive that is not there: DOS itself says only "path not found".
+    if (path[0] != '\0' && path[1] == ':') {
+        const char letter = Upper(path[0]);
+        if (letter < 'A' || letter > 'Z' || !dos::HasDrive(static_cast<std::uint8_t>(letter - 'A' + 1)))
+            return Fail(report, 15);
+    }
     const dos::FileResult attributes = dos::Attributes(path);
     const bool exists = attributes.error == 0;
     if (!exists && attributes.error != 2) return Fail(report, attributes.error);
@@ -154,7 +162,8 @@ bool SaveStatementFile(const char* name, const char* statement, SaveReport& repo
     }
 
     char temp[kDosPathCapacity];
-    if (const std::uint16_t error = WriteTemporary(path, content, static_cast<std::size_t>(length), temp); error != 0)
+    if (const std::uint16_t error = WriteTemporary(path, content, static_cast<std::size_t>(length), temp);
+        error != 0)
         return Fail(report, error);
 
     char backup[kDosPathCapacity] = {};
@@ -177,6 +186,9 @@ bool SaveStatementFile(const char* name, const char* statement, SaveReport& repo
             }
         }
         if (error == 0) error = dos::Rename(path, backup).error;
+        // A file that is there but cannot be moved is one DOS may not change
+        // (some DOSes report it as not found).
+        if ((error == 2 || error == 3) && dos::Attributes(path).error == 0) error = 5;
         if (error != 0) {
             report.backupFailed = true;
             dos::Delete(temp);

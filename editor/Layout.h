@@ -46,7 +46,8 @@ struct LayoutText {
                 continue;
             }
             // Every box character is a three-byte sequence E2 94 xx.
-            if (lead != 0xE2 || static_cast<unsigned char>(utf8[1]) != 0x94) TINTLAB_COMPILE_FAULT("character not on the screen");
+            if (lead != 0xE2 || static_cast<unsigned char>(utf8[1]) != 0x94)
+                TINTLAB_COMPILE_FAULT("character not on the screen");
             Append(BoxByte(static_cast<unsigned char>(utf8[2])));
             utf8 += 3;
         }
@@ -131,7 +132,8 @@ consteval CellOwners OwnersOf(std::span<const LayoutStep> steps, unsigned workAr
     std::uint8_t current = 0;
     for (const LayoutStep& step : steps) {
         if (step.kind == StepKind::Select) {
-            if (step.slot < 1 || step.slot > workAreas) TINTLAB_COMPILE_FAULT("a slot beyond the layout's work areas");
+            if (step.slot < 1 || step.slot > workAreas)
+                TINTLAB_COMPILE_FAULT("a slot beyond the layout's work areas");
             current = step.slot;
             continue;
         }
@@ -169,7 +171,8 @@ struct LayoutSteps {
     // agree: Select("wbrdr", 'A').
     constexpr void Select(std::string_view keyword, char mark) {
         const unsigned slotNumber = SlotOf(keyword);
-        if (SlotMark(static_cast<int>(slotNumber)) != mark) TINTLAB_COMPILE_FAULT("the mark is not the keyword's slot");
+        if (SlotMark(static_cast<int>(slotNumber)) != mark)
+            TINTLAB_COMPILE_FAULT("the mark is not the keyword's slot");
         Add(LayoutStep{StepKind::Select, static_cast<std::uint8_t>(slotNumber), 0, 0, {}});
         ++selects;
     }

@@ -2,7 +2,8 @@
 # Builds the real-mode DOS program, build-dos/TINTLAB.EXE: tintlab-dos for
 # DOS itself (a 386 or later), from the same driver and editor sources as the
 # other programs, with the DOS console and its small runtime (console/dos/).
-#   bash scripts/build-dos.sh
+#   bash scripts/build-dos.sh              # build-dos/TINTLAB.EXE
+#   bash scripts/build-dos.sh --font-sheet # also FONTSHT.EXE (tools/dos-font)
 # clang compiles 16-bit code (-m16, 32-bit operations with size prefixes),
 # GNU ld links it by console/dos/Program.ld, and this script puts the MZ
 # header in front: code and data in a 64 KB segment each, no relocations.
@@ -14,13 +15,15 @@ bash "$root/scripts/deps.sh" dos
 version=$(sed -n 's/^project(TintLab VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 mkdir -p "$out/generated/driver" "$out/obj"
 sed "s/@PROJECT_VERSION@/$version/" "$root/driver/Version.h.in" >"$out/generated/driver/Version.h.new"
-cmp -s "$out/generated/driver/Version.h.new" "$out/generated/driver/Version.h" 2>/dev/null ||
+if cmp -s "$out/generated/driver/Version.h.new" "$out/generated/driver/Version.h"; then
+  rm "$out/generated/driver/Version.h.new"
+else
   mv "$out/generated/driver/Version.h.new" "$out/generated/driver/Version.h"
-rm -f "$out/generated/driver/Version.h.new"
+fi
 
-sources=(
-  console/Console.cpp console/ShownText.cpp
-  console/dos/DosConsole.cpp console/dos/runtime/Dos.cpp console/dos/runtime/LibC.cpp console/dos/runtime/Start.cpp
+runtime=(console/dos/runtime/Dos.cpp console/dos/runtime/LibC.cpp console/dos/runtime/Start.cpp)
+program=(
+  console/Console.cpp console/ShownText.cpp console/dos/DosConsole.cpp
   driver/Arguments.cpp driver/ConfigFile.cpp driver/Driver.cpp driver/Main.cpp driver/SaveFileDos.cpp
   driver/Statement.cpp driver/StatementOutput.cpp driver/TintLabFile.cpp driver/Usage.cpp
   editor/Editor.cpp editor/Layout260.cpp editor/LayoutXeR1.cpp editor/LayoutXeR5.cpp editor/Preview.cpp
@@ -32,43 +35,64 @@ flags=(
   -Wall -Wextra -Wpedantic -Wshadow -Werror
   -DTINTLAB_TARGET_DOS -DTINTLAB_NATIVE_DOS -I"$root" -I"$out/generated"
 )
-objects=()
-pids=()
-for source in "${sources[@]}"; do
-  object=$out/obj/${source//\//_}.o
-  objects+=("$object")
-  if [ ! -e "$object" ] || [ "$root/$source" -nt "$object" ] || [ -n "$(find "$root/console" "$root/driver" "$root/editor" "$out/generated" -name '*.h' -newer "$object" -print -quit)" ]; then
-    clang++ "${flags[@]}" -c "$root/$source" -o "$object" &
-    pids+=($!)
-  fi
-  # At most six compilers at once.
-  if [ ${#pids[@]} -ge 6 ]; then wait "${pids[0]}"; pids=("${pids[@]:1}"); fi
-done
-for pid in "${pids[@]}"; do wait "$pid"; done
 
-ld -m elf_i386 -T "$root/console/dos/Program.ld" --gc-sections --no-check-sections -o "$out/tintlab.elf" "${objects[@]}"
-objcopy -O binary "$out/tintlab.elf" "$out/image.bin"
+# Compiles the sources (six at a time) into $out/obj; the objects' paths
+# go to the array objects.
+compile() {
+  objects=()
+  local pids=() source object
+  for source in "$@"; do
+    object=$out/obj/${source//\//_}.o
+    objects+=("$object")
+    if [ ! -e "$object" ] || [ "$root/$source" -nt "$object" ] ||
+      [ -n "$(find "$root/console" "$root/driver" "$root/editor" "$out/generated" -name '*.h' -newer "$object" -print -quit)" ]; then
+      clang++ "${flags[@]}" -c "$root/$source" -o "$object" &
+      pids+=($!)
+    fi
+    if [ ${#pids[@]} -ge 6 ]; then
+      wait "${pids[0]}"
+      pids=("${pids[@]:1}")
+    fi
+  done
+  local pid
+  for pid in "${pids[@]}"; do wait "$pid"; done
+}
 
-symbol() { printf '%d' "0x$(nm "$out/tintlab.elf" | awk -v s="$1" '$3 == s { print $1 }')"; }
-code=$(symbol __code_end)
-data=$(symbol __data_end)
-bss=$(symbol __bss_end)
-image=$((code + data))
-[ "$(stat -c %s "$out/image.bin")" -le "$image" ] || { echo "build-dos.sh: image larger than its segments" >&2; exit 1; }
-truncate -s "$image" "$out/image.bin"
-file=$((32 + image))
-# Memory beyond the image: the rest of the 64 KB data segment.
-extra=$(((code + 0x10000 - image + 15) / 16))
-word() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $(($1 >> 8 & 255)))"; }
-{
-  printf 'MZ'
-  word $((file % 512)); word $(((file + 511) / 512))
-  word 0; word 2                   # no relocations; header of 2 paragraphs
-  word "$extra"; word "$extra"     # the memory it needs, and no more
-  word $((code / 16)); word 0xFFF0 # SS:SP: the data segment and its top
-  word 0; word 0; word 0           # checksum, IP, CS
-  word 0x1C; word 0; word 0; word 0 # relocation table, overlay, padding
-} >"$out/TINTLAB.EXE.new"
-cat "$out/image.bin" >>"$out/TINTLAB.EXE.new"
-mv "$out/TINTLAB.EXE.new" "$out/TINTLAB.EXE"
-echo "build-dos/TINTLAB.EXE: $(stat -c %s "$out/TINTLAB.EXE") bytes (code $code, data $((data - 16)), uninitialised $((bss - data)))"
+# Links the objects into the MZ program $1 and says its size.
+link() {
+  local exe=$1 elf=$out/${1%.*}.elf image=$out/${1%.*}.bin
+  shift
+  ld -m elf_i386 -T "$root/console/dos/Program.ld" --gc-sections --no-check-sections -o "$elf" "$@"
+  objcopy -O binary "$elf" "$image"
+  symbol() { printf '%d' "0x$(nm "$elf" | awk -v s="$1" '$3 == s { print $1 }')"; }
+  local code data bss size file extra
+  code=$(symbol __code_end)
+  data=$(symbol __data_end)
+  bss=$(symbol __bss_end)
+  size=$((code + data))
+  [ "$(stat -c %s "$image")" -le "$size" ] || { echo "build-dos.sh: $exe: image larger than its segments" >&2; exit 1; }
+  truncate -s "$size" "$image"
+  file=$((32 + size))
+  # Memory beyond the image: the rest of the 64 KB data segment.
+  extra=$(((code + 0x10000 - size + 15) / 16))
+  word() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $(($1 >> 8 & 255)))"; }
+  {
+    printf 'MZ'
+    word $((file % 512)); word $(((file + 511) / 512))
+    word 0; word 2                    # no relocations; a header of 2 paragraphs
+    word "$extra"; word "$extra"      # the memory it needs, and no more
+    word $((code / 16)); word 0xFFF0  # SS:SP: the data segment and its top
+    word 0; word 0; word 0            # checksum, IP, CS
+    word 0x1C; word 0; word 0; word 0 # relocation table, overlay, padding
+    cat "$image"
+  } >"$out/$exe.new"
+  mv "$out/$exe.new" "$out/$exe"
+  echo "build-dos/$exe: $file bytes (code $code, constants and data $((data - 16)), uninitialised $((bss - data)); the stack has the rest of 64 KB)"
+}
+
+compile "${runtime[@]}" "${program[@]}"
+link TINTLAB.EXE "${objects[@]}"
+if [ "${1:-}" = --font-sheet ]; then
+  compile "${runtime[@]}" tools/dos-font/FontSheet.cpp
+  link FONTSHT.EXE "${objects[@]}"
+fi

@@ -26,9 +26,7 @@ std::uint16_t CellOffset(int column, int row) {
 void Video(Registers& r) { Interrupt<0x10>(r); }
 
 // Text through DOS (standard output), for a screen that is not colour text.
-void WriteThroughDos(const char* text) {
-    dos::Write(1, text, static_cast<std::uint16_t>(std::strlen(text)));
-}
+void WriteThroughDos(const char* text) { dos::Write(1, text, static_cast<std::uint16_t>(std::strlen(text))); }
 
 void Bell() {
     Registers r;
@@ -84,7 +82,8 @@ void DosConsole::PlaceCursor() {
 void DosConsole::ClearScreen() {
     if (!colourText_) return;
     const auto blank = static_cast<std::uint16_t>(attribute_ << 8 | ' ');
-    for (int i = 0; i < kColumns * kRows; ++i) dos::PokeWord(kVideoSegment, static_cast<std::uint16_t>(pageOffset + 2 * i), blank);
+    for (int i = 0; i < kColumns * kRows; ++i)
+        dos::PokeWord(kVideoSegment, static_cast<std::uint16_t>(pageOffset + 2 * i), blank);
     column_ = 1;
     row_ = 1;
     PlaceCursor();

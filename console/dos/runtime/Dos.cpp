@@ -119,6 +119,16 @@ bool IsDevice(std::uint16_t handle) {
     return !r.carry && (r.dx & 0x80) != 0;
 }
 
+bool HasDrive(std::uint8_t drive) {
+    Registers r;
+    r.ax = 0x4408;
+    r.bx = drive;
+    Interrupt<0x21>(r);
+    // Error 15 is an invalid drive; error 1 (a DOS or drive without this
+    // IOCTL) says nothing against it.
+    return !r.carry || r.ax != 15;
+}
+
 void Exit(std::uint8_t status) {
     Registers r;
     r.ax = static_cast<std::uint16_t>(0x4C00 | status);

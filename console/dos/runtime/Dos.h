@@ -53,12 +53,15 @@ inline void PokeWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t 
 }
 
 // Words copied between the data segment and another segment.
-inline void CopyWordsOut(std::uint16_t segment, std::uint16_t offset, const std::uint16_t* from, std::uint16_t count) {
-    for (std::uint16_t i = 0; i < count; ++i) PokeWord(segment, static_cast<std::uint16_t>(offset + 2 * i), from[i]);
+inline void CopyWordsOut(std::uint16_t segment, std::uint16_t offset, const std::uint16_t* from,
+                         std::uint16_t count) {
+    for (std::uint16_t i = 0; i < count; ++i)
+        PokeWord(segment, static_cast<std::uint16_t>(offset + 2 * i), from[i]);
 }
 
 inline void CopyWordsIn(std::uint16_t segment, std::uint16_t offset, std::uint16_t* to, std::uint16_t count) {
-    for (std::uint16_t i = 0; i < count; ++i) to[i] = PeekWord(segment, static_cast<std::uint16_t>(offset + 2 * i));
+    for (std::uint16_t i = 0; i < count; ++i)
+        to[i] = PeekWord(segment, static_cast<std::uint16_t>(offset + 2 * i));
 }
 
 // The segment of the program's PSP, kept by the start-up code.
@@ -90,6 +93,9 @@ FileResult Rename(const char* from, const char* to);
 FileResult Attributes(const char* name);
 // Whether the handle is a character device (IOCTL information bit 7).
 bool IsDevice(std::uint16_t handle);
+// Whether DOS has the drive (1 for A:, 2 for B: ...), without touching its
+// disk (IOCTL 4408h: removable media or not).
+bool HasDrive(std::uint8_t drive);
 
 // The DOS error code behind the last failed call (INT 21h AH=59h).
 std::uint16_t ExtendedError();

@@ -83,8 +83,8 @@ void PutNumber(Sink& sink, unsigned long value, unsigned base, bool upper, int w
     while (count > 0) sink.Put(digits[--count]);
 }
 
-// %s %c %d %i %u %x %X %%, with a 0 flag, a width, a '-' flag for %s and
-// the l and z size letters.
+// %s %c %d %i %u %x %X %%, with a 0 flag, a width (also as *), a '-' flag
+// for %s and the l and z size letters.
 void Format(Sink& sink, const char* format, va_list args) {
     for (const char* p = format; *p != '\0'; ++p) {
         if (*p != '%') {
@@ -104,6 +104,14 @@ void Format(Sink& sink, const char* format, va_list args) {
             }
         }
         int width = 0;
+        if (*p == '*') {
+            width = va_arg(args, int);
+            if (width < 0) {
+                left = true;
+                width = -width;
+            }
+            ++p;
+        }
         while (*p >= '0' && *p <= '9') width = width * 10 + (*p++ - '0');
         bool isLong = false;
         while (*p == 'l' || *p == 'z') {
@@ -141,7 +149,10 @@ void Format(Sink& sink, const char* format, va_list args) {
         }
         case '%': sink.Put('%'); break;
         case '\0': return;
-        default: sink.Put('%'); sink.Put(*p); break;
+        default:
+            sink.Put('%');
+            sink.Put(*p);
+            break;
         }
     }
 }
@@ -308,7 +319,8 @@ std::size_t fread(void* buffer, std::size_t size, std::size_t count, FILE* file)
     std::size_t got = 0;
     while (got < wanted) {
         const std::size_t part = wanted - got > 0x8000 ? 0x8000 : wanted - got;
-        const tintlab::dos::FileResult read = tintlab::dos::Read(stream->handle, to + got, static_cast<std::uint16_t>(part));
+        const tintlab::dos::FileResult read =
+            tintlab::dos::Read(stream->handle, to + got, static_cast<std::uint16_t>(part));
         if (read.error != 0) {
             stream->error = true;
             errorNumber = ErrnoOf(read.error);

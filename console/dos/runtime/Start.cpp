@@ -66,7 +66,10 @@ std::uint16_t psp = 0;
 void SetVector(std::uint8_t n, void (*routine)()) {
     const auto offset = static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(routine));
     const auto ax = static_cast<std::uint16_t>(0x2500 | n);
-    asm volatile("pushw %%ds\n\tpushw %%cs\n\tpopw %%ds\n\tint $0x21\n\tpopw %%ds" : : "a"(ax), "d"(offset) : "memory");
+    asm volatile("pushw %%ds\n\tpushw %%cs\n\tpopw %%ds\n\tint $0x21\n\tpopw %%ds"
+                 :
+                 : "a"(ax), "d"(offset)
+                 : "memory");
 }
 
 // The command tail: at most 127 bytes behind its length at 80h, ending in CR.
