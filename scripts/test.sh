@@ -3,9 +3,9 @@
 # build (which also compiles the benchmark, so that it keeps up with the
 # code), the build under AddressSanitizer and UndefinedBehaviorSanitizer,
 # the fuzz targets for a bounded time, the Windows console programs
-# (cross-built, their unit tests and end-to-end tests under Wine), and the
+# (cross-built, their unit tests and end-to-end tests under Wine), the
 # scripts with what they make (the Debian package, the installed manual
-# pages, scripts/run.sh).
+# pages, scripts/run.sh), and the real-mode DOS program in DOSBox.
 # Each build directory is configured with every option set, whatever an
 # earlier configuration left in its cache, and ctest fails when it finds no
 # test.
@@ -14,7 +14,8 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 jobs=$(nproc)
 off=(-DTINTLAB_TESTS=OFF -DTINTLAB_FUZZ=OFF -DTINTLAB_BENCH=OFF -DTINTLAB_TOOLS=OFF
-  -DTINTLAB_SANITIZE=OFF -DTINTLAB_WERROR=OFF -DTINTLAB_PACKAGE=OFF -DTINTLAB_WINDOWS_PROGRAMS=)
+  -DTINTLAB_SANITIZE=OFF -DTINTLAB_WERROR=OFF -DTINTLAB_PACKAGE=OFF -DTINTLAB_WINDOWS_PROGRAMS=
+  -DTINTLAB_DOS_PROGRAMS=)
 run_ctest() {
   local dir=$1
   shift
@@ -52,3 +53,11 @@ run_ctest build -R '^windows\.'
 echo "== scripts: the Debian package, the installed manual pages, run.sh"
 cmake -S tests/scripts -B build-scripts -G Ninja -DTINTLAB_INSTALL_FROM="$PWD/build" >/dev/null
 run_ctest build-scripts
+
+# The DOS program on DOS, last: the real-mode build and its end-to-end
+# tests in DOSBox (each on an Xvfb display of its own).
+echo "== DOS program: real-mode build, end-to-end tests in DOSBox"
+bash scripts/build-dos.sh
+cmake -S . -B build -DTINTLAB_DOS_PROGRAMS="$PWD/build-dos" >/dev/null
+cmake --build build -j "$jobs" --target dos_e2e_tests
+run_ctest build -R '^dosbox\.'

@@ -130,6 +130,7 @@ bool HasDrive(std::uint8_t drive) {
 }
 
 void Exit(std::uint8_t status) {
+    RestoreBreak();
     Registers r;
     r.ax = static_cast<std::uint16_t>(0x4C00 | status);
     Interrupt<0x21>(r);

@@ -100,6 +100,11 @@ bool HasDrive(std::uint8_t drive);
 // The DOS error code behind the last failed call (INT 21h AH=59h).
 std::uint16_t ExtendedError();
 
+// Puts back the Ctrl-Break vector and the BREAK setting that the start-up
+// code changed.
+void RestoreBreak();
+
+// Ends the program with the status, the break handling given back first.
 [[noreturn]] void Exit(std::uint8_t status);
 
 }  // namespace tintlab::dos

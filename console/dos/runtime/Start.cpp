@@ -39,7 +39,9 @@ DosStart:
     calll DosMain
 
     # Ctrl-C and Ctrl-Break: ignored. Keys are read through the BIOS, where
-    # they are ordinary keys; DOS would otherwise end the program here.
+    # they are ordinary keys; DOS would otherwise end the program here
+    # (INT 23h), and the BIOS's Ctrl-Break (INT 1Bh) would make DOS print
+    # ^C over the screen at its next call.
     .globl DosBreakHandler
 DosBreakHandler:
     iret
@@ -61,6 +63,33 @@ namespace tintlab::dos {
 namespace {
 
 std::uint16_t psp = 0;
+
+struct FarVector {
+    std::uint16_t segment = 0;
+    std::uint16_t offset = 0;
+};
+FarVector biosBreak;          // INT 1Bh as it was: DOS does not put it back itself
+std::uint8_t breakCheck = 0;  // DOS's BREAK setting as it was
+bool breakTaken = false;      // both changed by the start-up code
+
+FarVector GetVector(std::uint8_t n) {
+    FarVector vector;
+    const auto ax = static_cast<std::uint16_t>(0x3500 | n);
+    // The vector comes in ES:BX; ES is the data segment again after it.
+    asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %%cx\n\tpopw %%es"
+                 : "=b"(vector.offset), "=c"(vector.segment)
+                 : "a"(ax)
+                 : "memory");
+    return vector;
+}
+
+void SetFarVector(std::uint8_t n, FarVector vector) {
+    const auto ax = static_cast<std::uint16_t>(0x2500 | n);
+    asm volatile("pushw %%ds\n\tmovw %%cx, %%ds\n\tint $0x21\n\tpopw %%ds"
+                 :
+                 : "a"(ax), "d"(vector.offset), "c"(vector.segment)
+                 : "memory");
+}
 
 // The vector of interrupt n set to a routine in the code segment.
 void SetVector(std::uint8_t n, void (*routine)()) {
@@ -129,14 +158,37 @@ int SplitArguments() {
 
 std::uint16_t PspSegment() { return psp; }
 
+void RestoreBreak() {
+    if (!breakTaken) return;
+    breakTaken = false;
+    SetFarVector(0x1B, biosBreak);
+    Registers r;
+    r.ax = 0x3301;
+    r.dx = breakCheck;
+    Interrupt<0x21>(r);
+}
+
 }  // namespace tintlab::dos
 
 extern "C" void DosMain(std::uint16_t psp) {
     using namespace tintlab::dos;
     for (char* p = __bss_start; p < __bss_end; ++p) *static_cast<volatile char*>(p) = 0;
     tintlab::dos::psp = psp;
+    // DOS gives INT 23h and 24h back at the end by itself, INT 1Bh and the
+    // BREAK setting through RestoreBreak in Exit.
     SetVector(0x23, DosBreakHandler);
     SetVector(0x24, DosCriticalHandler);
+    biosBreak = GetVector(0x1B);
+    breakTaken = true;
+    SetVector(0x1B, DosBreakHandler);
+    Registers r;
+    r.ax = 0x3300;
+    Interrupt<0x21>(r);
+    breakCheck = static_cast<std::uint8_t>(r.dx & 0xFF);
+    // BREAK OFF: DOS looks for Ctrl-C at its console calls alone.
+    r = Registers{};
+    r.ax = 0x3301;
+    Interrupt<0x21>(r);
     for (auto* constructor = __init_array_start; constructor < __init_array_end; ++constructor) (*constructor)();
 
     const int length = PeekByte(psp, 0x80);
