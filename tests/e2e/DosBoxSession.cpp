@@ -183,9 +183,8 @@ std::string DosScreen::Dump() const {
 
 DosBoxSession::DosBoxSession(const std::string& directory, const std::vector<std::string>& batch, const Font& font)
     : directory_(directory), font_(&font) {
-    // The display: Xvfb picks a free number and writes it to the pipe; the
-    // display is taken once a client can reach it (a few tries, as another
-    // server may hold a number that looked free).
+    // A few tries: DOSBox now and then fails to reach a new display or hangs
+    // before its window shows.
     for (int attempt = 0; attempt < 3 && window_ == 0; ++attempt) {
         if (attempt > 0) {
             Stop(dosbox_);
@@ -229,7 +228,8 @@ void DosBoxSession::StartDosBox(const std::vector<std::string>& batch) {
     const int log = open((own_ + "/dosbox.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dosbox_ = Spawn({"dosbox", "-conf", conf}, ":" + number, log);
     close(log);
-    const auto limit = Clock::now() + std::chrono::seconds(20);
+    // DOSBox now and then hangs before it shows its window: a new try then.
+    const auto limit = Clock::now() + std::chrono::seconds(8);
     while (window_ == 0 && Clock::now() < limit && Running(dosbox_)) {
         const std::string found = Run({"xdotool", "search", "--name", "DOSBox"});
         if (!found.empty()) window_ = std::stoul(found);
@@ -242,6 +242,8 @@ void DosBoxSession::StartDosBox(const std::vector<std::string>& batch) {
     }
 }
 
+// Xvfb picks a free display number and writes it to the pipe; the display
+// is taken once a client can reach it.
 void DosBoxSession::StartDisplay() {
     int fds[2];
     if (pipe(fds) != 0) return;
@@ -300,8 +302,13 @@ DosScreen DosBoxSession::Shot() {
 
 bool DosBoxSession::WaitFor(const std::function<bool(const DosScreen&)>& wanted, double seconds) {
     const auto limit = Clock::now() + std::chrono::duration<double>(seconds);
+    // A shot may catch DOSBox halfway through drawing a frame: the screen
+    // counts once the next shot is the same.
     do {
-        if (wanted(Shot())) return true;
+        if (wanted(Shot())) {
+            const DosScreen first = last_;
+            if (Shot().SameAs(first)) return true;
+        }
         std::this_thread::sleep_for(kPollPause);
     } while (Clock::now() < limit);
     return false;
@@ -346,10 +353,24 @@ std::string DosBoxSession::Finish(double seconds) {
         if (noted.find('\n') != std::string::npos) break;
         std::this_thread::sleep_for(kPollPause);
     }
-    Shot();
-    if (noted.find('\n') == std::string::npos) return "";
-    Key("space");
-    while (Running(dosbox_) && Clock::now() < limit) std::this_thread::sleep_for(kPollPause);
+    if (noted.find('\n') == std::string::npos) {
+        Shot();
+        return "";
+    }
+    // DOSBox shows video memory some frames later: the program's last
+    // screen is whole once the pause's line, written after it, is there.
+    WaitFor([](const DosScreen& screen) { return screen.Contains("Press any key"); }, seconds);
+    const DosScreen programScreen = last_;
+    // The key once the pause waits for it (DOSBox's pause empties the
+    // keyboard buffer first), again where it was lost all the same.
+    for (auto next = Clock::now(); Running(dosbox_) && Clock::now() < limit;
+         std::this_thread::sleep_for(kPollPause)) {
+        if (Clock::now() >= next) {
+            Key("space");
+            next = Clock::now() + std::chrono::seconds(2);
+        }
+    }
+    last_ = programScreen;
     return noted.substr(0, noted.find_first_of(" \r\n"));
 }
 

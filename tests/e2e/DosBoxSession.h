@@ -43,6 +43,7 @@ public:
     DosScreen(std::vector<std::uint8_t> pixels, const Font* font) : pixels_(std::move(pixels)), font_(font) {}
 
     bool Valid() const { return pixels_.size() == static_cast<std::size_t>(kWidth * kHeight * 3); }
+    bool SameAs(const DosScreen& other) const { return Valid() && pixels_ == other.pixels_; }
     Rgb Pixel(int x, int y) const;
     // Whether the cell shows exactly this glyph in these colours.
     bool Shows(int column, int row, std::uint8_t glyph, Rgb foreground, Rgb background) const;
@@ -75,7 +76,8 @@ public:
     bool Started() const { return window_ != 0; }
     const std::string& Failure() const { return failure_; }
     DosScreen Shot();
-    // Shots until the screen is as wanted, for at most the limit.
+    // Shots until the screen is as wanted and stays so in the next shot, for
+    // at most the limit.
     bool WaitFor(const std::function<bool(const DosScreen&)>& wanted, double seconds = 20);
     bool WaitForRow(const std::string& text, double seconds = 20);
     // An X key name (Right, Next, Escape, ctrl+Pause), or text typed as keys

@@ -347,6 +347,40 @@ TEST(DosRunE2E, UsageTextAndStatusZero) {
     EXPECT_EQ(last.substr(0, std::string(kUsageRows.back()).size()), kUsageRows.back()) << screen.Dump();
 }
 
+// A configuration file that cannot be read: one clear line, exit status 1.
+// Double quotes group blanks into one argument, as DOS C runtimes split a
+// command line: eight numbers in quotes are one argument, a path.
+struct UnreadableCase {
+    const char* label;
+    const char* argument;
+    const char* line;
+};
+
+void PrintTo(const UnreadableCase& c, std::ostream* out) { *out << c.label; }
+
+const UnreadableCase kUnreadableCases[] = {
+    {"QuotedNumbers", "\"112 9 10 11 14 12 48 7\"",
+     "tintlab-dos: cannot read configuration file \"112 9 10 11 14 12 48 7\": No such file or directory "
+     "(tintlab-dos '-?' shows the usage)"},
+    {"Directory", "SUBDIR",
+     "tintlab-dos: cannot read configuration file \"SUBDIR\": Is a directory (tintlab-dos '-?' shows the usage)"},
+};
+
+class DosUnreadableE2E : public ::testing::TestWithParam<UnreadableCase> {};
+
+TEST_P(DosUnreadableE2E, OneLineAndStatusOne) {
+    const UnreadableCase& c = GetParam();
+    DosDirectory dir;
+    std::filesystem::create_directory(dir / "SUBDIR");
+    DosBoxSession s(dir.directory.Path(), {std::string("TINTLAB.EXE ") + c.argument}, VgaFont());
+    ASSERT_STARTED(s);
+    EXPECT_EQ(s.Finish(), "1") << s.Last().Dump();
+    EXPECT_TRUE(s.Last().Contains(c.line)) << s.Last().Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, DosUnreadableE2E, ::testing::ValuesIn(kUnreadableCases),
+                         [](const auto& p) { return std::string(p.param.label); });
+
 // Ctrl-Break and Ctrl-C in the editor and at the prompt are no way out:
 // the editor goes on, and so does the prompt.
 TEST(DosRunE2E, BreakKeysDoNotEndTheProgram) {
