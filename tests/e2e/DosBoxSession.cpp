@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,8 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& display, in
     if (pid != 0) return pid;
     if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // X11 or nothing: SDL would otherwise fall back to drawing on a terminal.
+    setenv("SDL_VIDEODRIVER", "x11", 1);
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(outputFd >= 0 ? outputFd : null, 1);
@@ -237,8 +240,9 @@ void DosBoxSession::StartDosBox(const std::vector<std::string>& batch) {
     }
     if (window_ == 0) {
         std::ifstream in(own_ + "/dosbox.log");
-        failure_ = "no DOSBox window on display :" + number + "; DOSBox said:\n" +
-                   std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::string said(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>{});
+        said.resize(std::min<std::size_t>(said.size(), 2000));
+        failure_ = "no DOSBox window on display :" + number + "; DOSBox said:\n" + said;
     }
 }
 
@@ -247,7 +251,10 @@ void DosBoxSession::StartDosBox(const std::vector<std::string>& batch) {
 void DosBoxSession::StartDisplay() {
     int fds[2];
     if (pipe(fds) != 0) return;
-    xvfb_ = Spawn({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, "", fds[1]);
+    // -noreset: without it the server resets when its last client leaves
+    // (the check below), and a client that comes meanwhile is turned away.
+    xvfb_ = Spawn({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"}, "",
+                  fds[1]);
     close(fds[1]);
     std::string number;
     char c;
