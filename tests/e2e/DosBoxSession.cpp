@@ -184,8 +184,9 @@ std::string DosScreen::Dump() const {
     return dump;
 }
 
-DosBoxSession::DosBoxSession(const std::string& directory, const std::vector<std::string>& batch, const Font& font)
-    : directory_(directory), font_(&font) {
+DosBoxSession::DosBoxSession(const std::string& directory, const std::vector<std::string>& batch, const Font& font,
+                             const std::string& machine)
+    : directory_(directory), machine_(machine), font_(&font) {
     // A few tries: DOSBox now and then fails to reach a new display or hangs
     // before its window shows.
     for (int attempt = 0; attempt < 3 && window_ == 0; ++attempt) {
@@ -219,14 +220,15 @@ void DosBoxSession::StartDosBox(const std::vector<std::string>& batch) {
     const std::string conf = own_ + "/dosbox.conf";
     {
         std::ofstream out(conf);
-        out << "[sdl]\noutput=surface\n[dosbox]\nmachine=svga_s3\n[cpu]\ncore=normal\ncycles=fixed 30000\n"
+        out << "[sdl]\noutput=surface\n[dosbox]\nmachine=" << machine_
+            << "\n[cpu]\ncore=normal\ncycles=fixed 30000\n"
                "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n[autoexec]\n@ECHO OFF\n"
             << "mount c \"" << directory << "\" >NUL\nc:\ncls\n";
         for (const auto& line : batch) out << line << "\n";
         // DOSBox opens a redirection before it tests the IF: each status
         // has a line of its own.
-        out << "IF ERRORLEVEL 1 GOTO failed\nECHO 0 >RC.TXT\nGOTO noted\n:failed\nECHO 1 >RC.TXT\n:noted\n"
-               "ECHO.\nPAUSE\nexit\n";
+        out << "IF ERRORLEVEL 2 GOTO other\nIF ERRORLEVEL 1 GOTO failed\nECHO 0 >RC.TXT\nGOTO noted\n"
+               ":failed\nECHO 1 >RC.TXT\nGOTO noted\n:other\nECHO 2+ >RC.TXT\n:noted\nECHO.\nPAUSE\nexit\n";
     }
     const int log = open((own_ + "/dosbox.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dosbox_ = Spawn({"dosbox", "-conf", conf}, ":" + number, log);
@@ -366,7 +368,8 @@ std::string DosBoxSession::Finish(double seconds) {
     }
     // DOSBox shows video memory some frames later: the program's last
     // screen is whole once the pause's line, written after it, is there.
-    WaitFor([](const DosScreen& screen) { return screen.Contains("Press any key"); }, seconds);
+    if (machine_ == "svga_s3")
+        WaitFor([](const DosScreen& screen) { return screen.Contains("Press any key"); }, seconds);
     const DosScreen programScreen = last_;
     // The key once the pause waits for it (DOSBox's pause empties the
     // keyboard buffer first), again where it was lost all the same.

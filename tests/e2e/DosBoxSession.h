@@ -66,9 +66,13 @@ class DosBoxSession {
 public:
     // Starts DOSBox with the directory mounted as C: and the batch lines run
     // there; after them the batch notes the exit status of the last program
-    // in RC.TXT (0 or 1, through IF ERRORLEVEL), goes to a new line and
+    // in RC.TXT (0, 1, or 2+ for any higher, through IF ERRORLEVEL), goes to a new line and
     // pauses, so that the program's last screen can be read.
-    DosBoxSession(const std::string& directory, const std::vector<std::string>& batch, const Font& font);
+    // The machine is DOSBox's: svga_s3 (VGA, 80x25 colour text at the
+    // start), or hercules (monochrome text, mode 7), whose screen the shots
+    // cannot read.
+    DosBoxSession(const std::string& directory, const std::vector<std::string>& batch, const Font& font,
+                  const std::string& machine = "svga_s3");
     ~DosBoxSession();
     DosBoxSession(const DosBoxSession&) = delete;
     DosBoxSession& operator=(const DosBoxSession&) = delete;
@@ -84,7 +88,7 @@ public:
     // (letters, digits and . \\ : _ - / ? and blanks).
     void Key(const std::string& name);
     void Type(const std::string& text);
-    // The status that the batch noted ("0" or "1"), with Last() the screen
+    // The status that the batch noted ("0", "1" or "2+"), with Last() the screen
     // that the program left; then a key at the pause lets DOSBox end. Empty
     // where no status came within the limit.
     std::string Finish(double seconds = 20);
@@ -98,6 +102,7 @@ private:
 
     std::string directory_;
     std::string own_;  // DOSBox's configuration and log
+    std::string machine_;
     const Font* font_;
     int display_ = -1;
     pid_t xvfb_ = -1;

@@ -381,6 +381,22 @@ TEST_P(DosUnreadableE2E, OneLineAndStatusOne) {
 INSTANTIATE_TEST_SUITE_P(Arguments, DosUnreadableE2E, ::testing::ValuesIn(kUnreadableCases),
                          [](const auto& p) { return std::string(p.param.label); });
 
+// A screen that is not 80x25 colour text (a monochrome display's mode 7):
+// the usage text still comes, through DOS; the editor does not start, and
+// the exit status says so.
+TEST(DosRunE2E, MonochromeScreenGetsNoEditor) {
+    struct Case {
+        const char* argument;
+        const char* status;
+    };
+    for (const Case c : {Case{"", "1"}, Case{" /?", "0"}}) {
+        DosDirectory dir;
+        DosBoxSession s(dir.directory.Path(), {std::string("TINTLAB.EXE") + c.argument}, VgaFont(), "hercules");
+        ASSERT_STARTED(s);
+        EXPECT_EQ(s.Finish(), c.status) << "TINTLAB.EXE" << c.argument;
+    }
+}
+
 // Ctrl-Break and Ctrl-C in the editor and at the prompt are no way out:
 // the editor goes on, and so does the prompt.
 TEST(DosRunE2E, BreakKeysDoNotEndTheProgram) {
