@@ -270,7 +270,6 @@ bool DosConsole::BeginFullScreen() {
     TakeCursor();
     savedColumn_ = column_;
     savedRow_ = row_;
-    savedShape_ = GetCursorShape();
     // Bit 7 blinks, as a DOS display has it by default.
     Registers r;
     r.ax = 0x1003;

@@ -68,7 +68,6 @@ private:
     std::uint16_t saved_[kColumns * kRows] = {};
     int savedColumn_ = 1;
     int savedRow_ = 1;
-    CursorShape savedShape_{};
 };
 
 }  // namespace tintlab
