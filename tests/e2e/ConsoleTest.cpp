@@ -110,7 +110,11 @@ TEST_P(ConsoleE2E, SignalsRestoreTheTerminal) {
 }
 
 TEST_P(ConsoleE2E, StopAndContinueGiveTheTerminalBackAndRepaint) {
-    PtySession s(Launch(GetParam().demo, {"full"}));
+    // A job, so that the stop is real; the continue comes as soon as the
+    // terminal is the shell's, even while the stop is still being handled.
+    SessionOptions options = Launch(GetParam().demo, {"full"});
+    options.asJob = true;
+    PtySession s(options);
     ASSERT_TRUE(s.WaitForText("keys:"));
     s.Signal(SIGTSTP);
     ASSERT_TRUE(s.WaitUntil([&] { return !s.AltScreen(); })) << "the shell's screen while stopped";
