@@ -249,15 +249,15 @@ void OnStop(int) {
         PutTerminalBackFromHandler();
         givenBack = 1;
     }
-    if (!ContinuePending()) {
-        SetDefault(SIGTSTP);
-        sigset_t stop;
-        sigemptyset(&stop);
-        sigaddset(&stop, SIGTSTP);
-        sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-        raise(SIGTSTP);  // stops here, where it stops at all
-        SetHandler(SIGTSTP, OnStop, SA_RESTART, true);
-    }
+    SetDefault(SIGTSTP);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    // Looked at last, so that a continue can still be lost only in the
+    // moment between this look and the stop.
+    if (!ContinuePending()) raise(SIGTSTP);  // stops here, where it stops at all
+    SetHandler(SIGTSTP, OnStop, SA_RESTART, true);
     // A pending continue is handled by OnContinue when this handler returns.
     if (!ContinuePending()) TakeTerminalAgain();
     errno = savedErrno;

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 
 namespace tintlab::e2e {
@@ -341,6 +342,14 @@ void PtySession::Resize(int columns, int rows) {
 }
 
 void PtySession::Signal(int sig) { kill(programPid_, sig); }
+
+bool PtySession::Stopped() const {
+    std::ifstream in("/proc/" + std::to_string(programPid_) + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    const auto end = stat.rfind(") ");
+    return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'T';
+}
 
 pid_t PtySession::ForegroundGroup() const { return tcgetpgrp(master_); }
 

@@ -108,6 +108,9 @@ public:
     // Waits for the program to end; the raw wait status, or -1 on time-out.
     int WaitExit(std::chrono::milliseconds limit = std::chrono::seconds(10));
     bool Running();
+    // Whether the program is stopped (by a signal), as a shell sees its job
+    // before it continues it.
+    bool Stopped() const;
     // The program's process (the job's, where it runs as one).
     pid_t Pid() const { return programPid_; }
     // The terminal's foreground process group (a job-control shell's job).
