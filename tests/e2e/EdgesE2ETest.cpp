@@ -54,6 +54,28 @@ pid_t JobPid(const PtySession& shell) {
     return std::regex_search(screen, match, std::regex(R"(\[1\] (\d+))")) ? std::stoi(match[1]) : 0;
 }
 
+// Waits until bash itself knows that job 1 is stopped, asking with jobs
+// until it says so. It learns of a stop only when it handles its SIGCHLD,
+// and an fg or bg before that finds the job running and leaves it stopped.
+bool ShellSeesStopped(PtySession& shell) {
+    return shell.WaitUntil([&] {
+        shell.Send("jobs\r");
+        std::string answer;
+        shell.WaitUntil(
+            [&] {
+                const std::string screen = shell.ScreenText();
+                const auto asked = screen.rfind("$ jobs\n");
+                const auto line = asked == std::string::npos ? asked : screen.find("[1]", asked);
+                const auto end = line == std::string::npos ? line : screen.find('\n', line);
+                if (end == std::string::npos) return false;
+                answer = screen.substr(line, end - line);
+                return true;
+            },
+            2s);
+        return answer.find("Stopped") != std::string::npos;
+    });
+}
+
 // An interactive bash with job control in the terminal, in the programs'
 // directory, so that "./tintlab-os2" names one.
 SessionOptions Shell(const Program& program) {
@@ -100,6 +122,7 @@ TEST_P(EdgesE2E, StartedInTheBackgroundItWaitsForTheForeground) {
     })) << "stops before it takes the terminal\n"
         << shell.ScreenText();
     EXPECT_FALSE(shell.AltScreen()) << "nothing drawn from the background";
+    ASSERT_TRUE(ShellSeesStopped(shell)) << shell.ScreenText();
 
     // Continued in the background, it stops again.
     const long switches = VoluntarySwitches(pid);
@@ -110,6 +133,7 @@ TEST_P(EdgesE2E, StartedInTheBackgroundItWaitsForTheForeground) {
     ASSERT_TRUE(shell.WaitUntil([&] { return VoluntarySwitches(pid) > switches && ProcessState(pid) == 'T'; }))
         << shell.ScreenText();
     EXPECT_FALSE(shell.AltScreen());
+    ASSERT_TRUE(ShellSeesStopped(shell)) << shell.ScreenText();
 
     shell.Send("fg\r");
     ASSERT_TRUE(shell.WaitUntil([&] {
@@ -371,6 +395,7 @@ TEST_P(EdgesE2E, StoppedThenBgThenFgShowsEachPhaseAgain) {
             << where << ": stopped again, waiting for the foreground\n"
             << shell.ScreenText();
         EXPECT_FALSE(shell.AltScreen()) << where << ": nothing drawn from the background";
+        ASSERT_TRUE(ShellSeesStopped(shell)) << where << "\n" << shell.ScreenText();
 
         shell.Send("fg\r");
         if (phase == Phase::Editor) {
