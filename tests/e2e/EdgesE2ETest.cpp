@@ -430,6 +430,32 @@ TEST_P(EdgesE2E, StoppedThenBgThenFgShowsEachPhaseAgain) {
     }
 }
 
+// kill -TSTP then kill -CONT: the continue comes while the handler still
+// gives the terminal back (held up here by suspended output), and the stop
+// must not swallow it. The program goes on with the terminal taken again.
+TEST_P(EdgesE2E, AContinueWhileTheStopIsHandledCancelsIt) {
+    for (const Phase phase : {Phase::Editor, Phase::Question}) {
+        const std::string where = Name(phase);
+        SessionOptions options = Launch(GetParam().path);
+        options.asJob = true;
+        PtySession s(options);
+        ASSERT_TRUE(s.WaitForText("Border colour (#112=$70)")) << where;
+        GoTo(s, phase, "");
+        s.Settle();
+        s.SuspendOutput(true);
+        s.Signal(SIGTSTP);
+        ASSERT_TRUE(s.WaitUntil([&] { return ModesEqual(s.Modes(), s.ModesBefore()); })) << where;
+        s.Signal(SIGCONT);
+        s.SuspendOutput(false);
+        ASSERT_TRUE(s.WaitUntil([&] { return !ModesEqual(s.Modes(), s.ModesBefore()); }))
+            << where << (s.Stopped() ? ": left stopped" : ": the terminal not taken again");
+        EXPECT_FALSE(s.Stopped()) << where;
+        FinishFrom(s, phase, "", where);
+        EXPECT_EQ(Describe(s.WaitExit()), "exit 0") << where;
+        ExpectTerminalRestored(s, where);
+    }
+}
+
 // Where the program leads its session (the command of a tmux pane, xterm -e,
 // ssh -t), its process group is orphaned and the kernel does not stop it:
 // it takes the terminal again at once and goes on where it was.
