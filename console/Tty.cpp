@@ -257,6 +257,8 @@ void OnStop(int) {
     // Looked at last, so that a continue can still be lost only in the
     // moment between this look and the stop.
     if (!ContinuePending()) raise(SIGTSTP);  // stops here, where it stops at all
+    // A further stop waits until this one is done.
+    sigprocmask(SIG_BLOCK, &stop, nullptr);
     SetHandler(SIGTSTP, OnStop, SA_RESTART, true);
     // A pending continue is handled by OnContinue when this handler returns.
     if (!ContinuePending()) TakeTerminalAgain();
