@@ -14,6 +14,8 @@ inline constexpr char kSavedFileComment[] = "; Colour configuration created by T
 // A path with its links spliced in, and ".bak" behind it.
 inline constexpr std::size_t kSavePathCapacity = PATH_MAX + 4;
 inline constexpr std::size_t kSaveReasonSize = 1024;
+// A Colors line of twelve numbers of ten digits, and its terminator.
+inline constexpr std::size_t kSaveStatementSize = 6 + 12 * 11 + 1;
 
 // What a save did. The reason is printable: a name in it is shown with
 // its control characters as \xNN.
@@ -23,6 +25,19 @@ struct SaveReport {
     bool backupFailed = false;            // the old content could not be kept, so nothing was written
     char backup[kSavePathCapacity] = {};  // the file's own path and ".bak"
     char reason[kSaveReasonSize] = {};    // why not written, or why no backup
+    // A write into the file itself that failed part-way: the old content
+    // was written back (restored), or could not be, so the file may be
+    // damaged. Where no copy was kept, oldStatement is the Colors line the
+    // file held (empty: the file was empty).
+    bool restored = false;
+    bool damaged = false;
+    char oldStatement[kSaveStatementSize] = {};
+    // Every byte was written, but the disk did not confirm the sync: the
+    // file shows the new content, which may not have reached the disk.
+    bool unconfirmed = false;
+    // A temporary file that could not be removed, and why.
+    char leftover[kSavePathCapacity] = {};
+    char leftoverReason[kSaveReasonSize] = {};
 };
 
 // Puts two lines, the comment line and the statement, each ending in CR LF,
