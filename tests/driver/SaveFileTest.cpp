@@ -14,6 +14,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -753,6 +754,143 @@ TEST_F(SaveFile, FailedWriteLeavesTheOldFile) {
         EXPECT_EQ(report.backupFailed, c.backupFailed);
         const Tree after = Snapshot(caseDir);
         EXPECT_EQ(after, before) << Describe(after);
+    }
+}
+
+// How a save that met a failing disk left things, told from what it said.
+enum class Outcome { Written, Unchanged, Restored, Damaged, Unconfirmed };
+
+Outcome OutcomeOf(bool saved, const SaveReport& report) {
+    if (saved) return Outcome::Written;
+    if (report.unconfirmed) return Outcome::Unconfirmed;
+    if (report.restored) return Outcome::Restored;
+    if (report.damaged) return Outcome::Damaged;
+    return Outcome::Unchanged;
+}
+
+// Every call that writes during a save fails in turn, once and then from
+// that call on (so that writing the old bytes back fails too): whatever the
+// save then says must be true of both names, of the copy and of every file
+// left in the directory.
+TEST_F(SaveFile, ADiskErrorPartWayIsUndoneOrSaidAsItIs) {
+    struct Case {
+        const char* name;
+        std::string content;
+        bool linked;                   // a second link: written in place
+        std::string statement;         // what a damaged own file is said to have held
+        std::vector<Outcome> reached;  // outcomes that some failing call must give
+    };
+    const std::string shortForeign = "Colors 1 2\r\nPort 2\r\n";
+    const Case cases[] = {
+        {"in place, TintLab's own file",
+         kOwnContent,
+         true,
+         "Colors 31 46 60 75 90 105 112 7 13 97 52 79",
+         {Outcome::Restored, Outcome::Damaged, Outcome::Unconfirmed}},
+        {"in place, a foreign file longer than the new content",
+         kOldContent,
+         true,
+         "",
+         {Outcome::Restored, Outcome::Damaged, Outcome::Unconfirmed}},
+        {"in place, a foreign file shorter than the new content",
+         shortForeign,
+         true,
+         "",
+         {Outcome::Unchanged, Outcome::Restored, Outcome::Damaged, Outcome::Unconfirmed}},
+        {"in place, an empty file", "", true, "", {Outcome::Unchanged, Outcome::Restored, Outcome::Damaged}},
+        {"through a temporary file, a foreign file", kOldContent, false, "", {Outcome::Unchanged}},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto fresh = [&] {
+            const std::string caseDir = dir_ + "/disk" + std::to_string(++number);
+            EXPECT_EQ(mkdir(caseDir.c_str(), 0755), 0);
+            EXPECT_EQ(chdir(caseDir.c_str()), 0);
+            WriteFile("BINKLEY.CFG", c.content, 0640);
+            if (c.linked) {
+                EXPECT_EQ(link("BINKLEY.CFG", "other"), 0);
+            }
+            return caseDir;
+        };
+        fresh();
+        SaveReport report;
+        FailSaveCall(0, 0);
+        ASSERT_TRUE(SaveStatementFile("BINKLEY.CFG", kStatement, report)) << report.reason;
+        const int calls = SaveCallsCounted();
+        ASSERT_GT(calls, 2);
+        std::vector<Outcome> seen;
+        for (const bool always : {false, true}) {
+            for (int n = 1; n <= calls; ++n) {
+                SCOPED_TRACE((always ? "from call " : "only call ") + std::to_string(n));
+                const std::string caseDir = fresh();
+                FailSaveCall(n, EIO, always);
+                const bool saved = SaveStatementFile("BINKLEY.CFG", kStatement, report);
+                FailSaveCall(0, 0);
+                const Outcome outcome = OutcomeOf(saved, report);
+                seen.push_back(outcome);
+                const std::string now = ReadFile("BINKLEY.CFG");
+                if (c.linked) {
+                    EXPECT_EQ(ReadFile("other"), now) << "the names are one file";
+                }
+                switch (outcome) {
+                case Outcome::Written:
+                case Outcome::Unconfirmed: EXPECT_EQ(now, kContent); break;
+                case Outcome::Unchanged:
+                case Outcome::Restored: EXPECT_EQ(now, c.content); break;
+                case Outcome::Damaged:
+                    if (report.backupKept) {
+                        EXPECT_EQ(ReadFile("BINKLEY.CFG.bak"), c.content) << "where the old content is said to be";
+                    } else {
+                        EXPECT_EQ(std::string(report.oldStatement), c.statement);
+                    }
+                    break;
+                }
+                if (!saved) {
+                    EXPECT_STREQ(report.reason, std::strerror(EIO));
+                }
+                // Nothing but the names and the copy, and a file said to be left.
+                std::vector<std::string> expected = {"BINKLEY.CFG"};
+                if (report.backupKept) expected.push_back("BINKLEY.CFG.bak");
+                if (report.leftover[0] != '\0') expected.push_back(report.leftover);
+                if (c.linked) expected.push_back("other");
+                std::sort(expected.begin(), expected.end());
+                EXPECT_EQ(DirectoryEntries(caseDir), expected);
+            }
+        }
+        for (const Outcome wanted : c.reached) {
+            EXPECT_NE(std::find(seen.begin(), seen.end(), wanted), seen.end()) << static_cast<int>(wanted);
+        }
+    }
+}
+
+// A rename refused for the name (another file system; a mount point or an
+// append-only directory give the same errors) is no reason to give up: the
+// file is written in place.
+TEST_F(SaveFile, ARefusedRenameFallsBackToWritingInPlace) {
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    for (const int error : {EXDEV, EBUSY, EPERM}) {
+        SCOPED_TRACE(std::strerror(error));
+        bool inPlace = false;
+        for (int n = 1; n < 20 && !inPlace; ++n) {
+            WriteFile("BINKLEY.CFG", kOldContent, 0640);
+            fs::remove("BINKLEY.CFG.bak");
+            struct stat before {};
+            ASSERT_EQ(stat("BINKLEY.CFG", &before), 0);
+            SaveReport report;
+            FailSaveCall(n, error);
+            const bool saved = SaveStatementFile("BINKLEY.CFG", kStatement, report);
+            FailSaveCall(0, 0);
+            struct stat st {};
+            ASSERT_EQ(stat("BINKLEY.CFG", &st), 0);
+            if (saved && st.st_ino == before.st_ino) {
+                inPlace = true;
+                EXPECT_EQ(ReadFile("BINKLEY.CFG"), kContent);
+                EXPECT_EQ(ReadFile("BINKLEY.CFG.bak"), kOldContent);
+                EXPECT_EQ(DirectoryEntries(dir_), (std::vector<std::string>{"BINKLEY.CFG", "BINKLEY.CFG.bak"}));
+            }
+        }
+        EXPECT_TRUE(inPlace) << "no refused rename led to a write in place";
     }
 }
 
