@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -675,40 +677,104 @@ std::string AccessList() {
 }
 
 TEST_F(SaveFile, ExtendedAttributesStayWithTheFile) {
-    // Lost through a rename, an access list would lock out the users it names.
+    // Lost through a rename, an access list would lock out the users it
+    // names. A second link makes the save write in place; the copy then
+    // still gets the file's mode and attributes, of any size.
     struct Case {
         const char* attribute;
         std::string value;
+        bool linked;
     };
     const Case cases[] = {
-        {"user.tintlab", "blue"},
-        {"system.posix_acl_access", AccessList()},
+        {"user.tintlab", "blue", false},
+        {"system.posix_acl_access", AccessList(), false},
+        {"user.tintlab", std::string(3900, 'x'), false},
+        {"user.tintlab", std::string(3900, 'x'), true},
+        {"system.posix_acl_access", AccessList(), true},
+        // Larger than a block: tmpfs takes it, ext4 not without large
+        // attributes.
+        {"user.tintlab", std::string(60000, 'y'), false},
+        {"user.tintlab", std::string(60000, 'y'), true},
     };
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.attribute);
-        WriteFile("tagged.cfg", kOldContent, 0644);
-        if (setxattr("tagged.cfg", c.attribute, c.value.data(), c.value.size(), 0) != 0) {
-            std::printf("skipped, not supported here: %s\n", c.attribute);
-            continue;
+    const TempDirectory shm("/dev/shm");
+    for (const std::string& dir : {dir_, shm.Path()})
+        for (const auto& c : cases) {
+            ASSERT_EQ(chdir(dir.c_str()), 0);
+            SCOPED_TRACE(dir + ": " + c.attribute + " of " + std::to_string(c.value.size()) + " bytes" +
+                         (c.linked ? ", linked" : ""));
+            WriteFile("tagged.cfg", kOldContent, 0640);
+            if (c.linked) {
+                ASSERT_EQ(link("tagged.cfg", "other"), 0);
+            }
+            if (setxattr("tagged.cfg", c.attribute, c.value.data(), c.value.size(), 0) != 0) {
+                std::printf("skipped, not supported in %s: %s of %zu bytes\n", dir.c_str(), c.attribute,
+                            c.value.size());
+                fs::remove("tagged.cfg");
+                fs::remove("other");
+                continue;
+            }
+            struct stat before {};
+            ASSERT_EQ(stat("tagged.cfg", &before), 0);
+            SaveReport report;
+            ASSERT_TRUE(SaveStatementFile("tagged.cfg", kStatement, report)) << report.reason;
+            std::vector<char> value(65536);
+            const ssize_t size = getxattr("tagged.cfg", c.attribute, value.data(), value.size());
+            EXPECT_EQ(std::string(value.data(), size > 0 ? static_cast<std::size_t>(size) : 0), c.value);
+            const ssize_t keptSize = getxattr("tagged.cfg.bak", c.attribute, value.data(), value.size());
+            EXPECT_EQ(std::string(value.data(), keptSize > 0 ? static_cast<std::size_t>(keptSize) : 0), c.value)
+                << "the copy";
+            struct stat after {};
+            ASSERT_EQ(stat("tagged.cfg", &after), 0);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(after.st_ino == before.st_ino, c.linked) << "written in place only where linked";
+            struct stat copy {};
+            ASSERT_EQ(stat("tagged.cfg.bak", &copy), 0);
+            EXPECT_EQ(copy.st_mode, before.st_mode) << "the copy's mode";
+            EXPECT_EQ(ReadFile("tagged.cfg"), kContent);
+            EXPECT_EQ(Snapshot(dir).size(), c.linked ? 3u : 2u) << Describe(Snapshot(dir));  // and the .bak
+            fs::remove("tagged.cfg");
+            fs::remove("tagged.cfg.bak");
+            fs::remove("other");
         }
-        struct stat before {};
-        ASSERT_EQ(stat("tagged.cfg", &before), 0);
-        SaveReport report;
-        ASSERT_TRUE(SaveStatementFile("tagged.cfg", kStatement, report)) << report.reason;
-        char value[256] = {};
-        const ssize_t size = getxattr("tagged.cfg", c.attribute, value, sizeof value);
-        EXPECT_EQ(std::string(value, size > 0 ? static_cast<std::size_t>(size) : 0), c.value);
-        char kept[256] = {};
-        const ssize_t keptSize = getxattr("tagged.cfg.bak", c.attribute, kept, sizeof kept);
-        EXPECT_EQ(std::string(kept, keptSize > 0 ? static_cast<std::size_t>(keptSize) : 0), c.value) << "the copy";
-        struct stat after {};
-        ASSERT_EQ(stat("tagged.cfg", &after), 0);
-        EXPECT_EQ(after.st_mode, before.st_mode);
-        EXPECT_EQ(ReadFile("tagged.cfg"), kContent);
-        EXPECT_EQ(Snapshot(dir_).size(), 2u) << Describe(Snapshot(dir_));  // and the .bak
-        fs::remove("tagged.cfg");
-        fs::remove("tagged.cfg.bak");
+}
+
+// The inode flags that chattr sets and a new file lacks: where the
+// temporary file can take them the rename keeps them, else the file is
+// written in place; either way the file has them after the save. On ext4
+// and on tmpfs, where each supports them.
+TEST_F(SaveFile, InodeFlagsStayWithTheFile) {
+    const long wanted = FS_NODUMP_FL | FS_NOATIME_FL;
+    const auto flagsOf = [](const std::string& path) {
+        const int fd = open(path.c_str(), O_RDONLY);
+        int flags = -1;
+        if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) flags = -1;
+        if (fd >= 0) close(fd);
+        return static_cast<long>(flags);
+    };
+    const TempDirectory shm("/dev/shm");
+    for (const std::string& dir : {dir_, shm.Path()}) {
+        for (const bool own : {false, true}) {
+            SCOPED_TRACE(dir + (own ? ", own file" : ", foreign file"));
+            const std::string file = dir + "/flags.cfg";
+            WriteFile(file, own ? kOwnContent : kOldContent, 0644);
+            const int fd = open(file.c_str(), O_RDONLY);
+            ASSERT_GE(fd, 0);
+            int flags = 0;
+            const bool supported = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                                   (flags |= static_cast<int>(wanted), ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+            close(fd);
+            if (!supported) {
+                std::printf("skipped, no chattr +d +A on %s\n", dir.c_str());
+                fs::remove(file);
+                continue;
+            }
+            SaveReport report;
+            ASSERT_TRUE(SaveStatementFile(file.c_str(), kStatement, report)) << report.reason;
+            EXPECT_EQ(ReadFile(file), kContent);
+            EXPECT_EQ(flagsOf(file) & wanted, wanted);
+            fs::remove(file);
+            fs::remove(file + ".bak");
+        }
     }
 }
 
