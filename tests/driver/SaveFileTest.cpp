@@ -14,6 +14,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -776,6 +777,122 @@ TEST_F(SaveFile, InodeFlagsStayWithTheFile) {
             fs::remove(file + ".bak");
         }
     }
+}
+
+// A name that the system resolves is resolved the same way, however long
+// the links' texts are together: here an absolute link of 3.8 KB, then a
+// relative one of 3.8 KB.
+TEST_F(SaveFile, LongChainsOfLinksResolveAsTheSystemResolvesThem) {
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    std::string deep = dir_;
+    while (deep.size() < 3700) {
+        deep += "/" + std::string(200, 'd');
+        ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+    }
+    std::string relative;
+    while (relative.size() < 3800) relative += "./";
+    relative += "target.cfg";
+    const int deepest = open(deep.c_str(), O_PATH | O_CLOEXEC);
+    ASSERT_GE(deepest, 0);
+    ASSERT_EQ(symlinkat(relative.c_str(), deepest, "second"), 0);
+    close(deepest);
+    MakeLink((deep + "/second").c_str(), "first");
+    WriteBytes("first", kOldContent);  // the system's own walk gets there
+    ASSERT_EQ(ReadFile(deep + "/target.cfg"), kOldContent);
+    SaveReport report;
+    ASSERT_TRUE(SaveStatementFile("first", kStatement, report)) << report.reason;
+    EXPECT_EQ(ReadFile(deep + "/target.cfg"), kContent);
+    EXPECT_EQ(ReadFile(deep + "/target.cfg.bak"), kOldContent);
+    EXPECT_TRUE(report.backupKept);
+    EXPECT_EQ(std::string(report.backup), deep + "/target.cfg.bak") << "the directory's own path";
+}
+
+// Links of /proc stand for open files, not for their text: behind
+// /dev/fd/N may be a deleted file, a pipe or a file that still has its
+// name; each is saved as writing to /dev/fd/N in a shell would.
+TEST_F(SaveFile, MagicLinksAreFollowedByOpeningThem) {
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    const auto fdName = [](int fd) { return "/dev/fd/" + std::to_string(fd); };
+    const auto readAll = [](int fd) {
+        char bytes[512];
+        const ssize_t n = pread(fd, bytes, sizeof bytes, 0);
+        return std::string(bytes, n > 0 ? static_cast<std::size_t>(n) : 0);
+    };
+    {
+        SCOPED_TRACE("a deleted file of TintLab's: written in place, no new name");
+        WriteFile("victim", kOwnContent, 0644);
+        const int fd = open("victim", O_RDWR);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(unlink("victim"), 0);
+        SaveReport report;
+        EXPECT_TRUE(SaveStatementFile(fdName(fd).c_str(), kStatement, report)) << report.reason;
+        EXPECT_EQ(readAll(fd), kContent);
+        EXPECT_TRUE(DirectoryEntries(dir_).empty());
+        close(fd);
+    }
+    {
+        SCOPED_TRACE("a deleted foreign file: no name for its copy, nothing written");
+        WriteFile("victim", kOldContent, 0644);
+        const int fd = open("victim", O_RDWR);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(unlink("victim"), 0);
+        SaveReport report;
+        EXPECT_FALSE(SaveStatementFile(fdName(fd).c_str(), kStatement, report));
+        EXPECT_STREQ(report.reason, "Its old content cannot be kept: the file has no name to put a copy beside");
+        EXPECT_EQ(readAll(fd), kOldContent);
+        EXPECT_TRUE(DirectoryEntries(dir_).empty());
+        close(fd);
+    }
+    {
+        SCOPED_TRACE("a pipe with a reader");
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        SaveReport report;
+        EXPECT_TRUE(SaveStatementFile(fdName(fds[1]).c_str(), kStatement, report)) << report.reason;
+        close(fds[1]);
+        char bytes[256];
+        const ssize_t n = read(fds[0], bytes, sizeof bytes);
+        EXPECT_EQ(std::string(bytes, n > 0 ? static_cast<std::size_t>(n) : 0), kContent);
+        close(fds[0]);
+    }
+    {
+        SCOPED_TRACE("a file that has its name: saved as that name, the copy beside it");
+        WriteFile("named.cfg", kOldContent, 0644);
+        const int fd = open("named.cfg", O_RDONLY);
+        ASSERT_GE(fd, 0);
+        SaveReport report;
+        EXPECT_TRUE(SaveStatementFile(("/proc/self/fd/" + std::to_string(fd)).c_str(), kStatement, report))
+            << report.reason;
+        EXPECT_EQ(ReadFile("named.cfg"), kContent);
+        EXPECT_EQ(ReadFile("named.cfg.bak"), kOldContent);
+        EXPECT_EQ(DirectoryEntries(dir_), (std::vector<std::string>{"named.cfg", "named.cfg.bak"}));
+        close(fd);
+    }
+    {
+        SCOPED_TRACE("a directory behind /proc/self/cwd");
+        SaveReport report;
+        EXPECT_TRUE(SaveStatementFile("/proc/self/cwd/new.cfg", kStatement, report)) << report.reason;
+        EXPECT_EQ(ReadFile("new.cfg"), kContent);
+    }
+}
+
+// A device that takes no byte (a terminal whose output is suspended) is
+// given up after a while, with a reason, instead of holding the program.
+TEST_F(SaveFile, ADeviceThatTakesNothingIsGivenUp) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string slaveName = ptsname(master);
+    const int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    ASSERT_EQ(tcflow(slave, TCOOFF), 0);
+    SaveReport report;
+    EXPECT_FALSE(SaveStatementFile(slaveName.c_str(), kStatement, report));
+    EXPECT_STREQ(report.reason, "It took nothing for 2 seconds (is its output suspended?)");
+    tcflow(slave, TCOON);
+    close(slave);
+    close(master);
 }
 
 TEST_F(SaveFile, FailedWriteLeavesTheOldFile) {
