@@ -962,6 +962,7 @@ TEST_F(SaveFile, ADiskErrorPartWayIsUndoneOrSaidAsItIs) {
         bool linked;                   // a second link: written in place
         std::string statement;         // what a damaged own file is said to have held
         std::vector<Outcome> reached;  // outcomes that some failing call must give
+        bool leftover = false;         // some failing call must leave a temporary file, and name it
     };
     const std::string shortForeign = "Colors 1 2\r\nPort 2\r\n";
     const Case cases[] = {
@@ -981,7 +982,7 @@ TEST_F(SaveFile, ADiskErrorPartWayIsUndoneOrSaidAsItIs) {
          "",
          {Outcome::Unchanged, Outcome::Restored, Outcome::Damaged, Outcome::Unconfirmed}},
         {"in place, an empty file", "", true, "", {Outcome::Unchanged, Outcome::Restored, Outcome::Damaged}},
-        {"through a temporary file, a foreign file", kOldContent, false, "", {Outcome::Unchanged}},
+        {"through a temporary file, a foreign file", kOldContent, false, "", {Outcome::Unchanged}, true},
     };
     int number = 0;
     for (const auto& c : cases) {
@@ -1003,6 +1004,7 @@ TEST_F(SaveFile, ADiskErrorPartWayIsUndoneOrSaidAsItIs) {
         const int calls = SaveCallsCounted();
         ASSERT_GT(calls, 2);
         std::vector<Outcome> seen;
+        bool leftover = false;
         for (const bool always : {false, true}) {
             for (int n = 1; n <= calls; ++n) {
                 SCOPED_TRACE((always ? "from call " : "only call ") + std::to_string(n));
@@ -1035,12 +1037,16 @@ TEST_F(SaveFile, ADiskErrorPartWayIsUndoneOrSaidAsItIs) {
                 // Nothing but the names and the copy, and a file said to be left.
                 std::vector<std::string> expected = {"BINKLEY.CFG"};
                 if (report.backupKept) expected.push_back("BINKLEY.CFG.bak");
-                if (report.leftover[0] != '\0') expected.push_back(report.leftover);
+                if (report.leftover[0] != '\0') {
+                    leftover = true;
+                    expected.push_back(report.leftover);
+                }
                 if (c.linked) expected.push_back("other");
                 std::sort(expected.begin(), expected.end());
                 EXPECT_EQ(DirectoryEntries(caseDir), expected);
             }
         }
+        EXPECT_EQ(leftover, c.leftover);
         for (const Outcome wanted : c.reached) {
             EXPECT_NE(std::find(seen.begin(), seen.end(), wanted), seen.end()) << static_cast<int>(wanted);
         }
