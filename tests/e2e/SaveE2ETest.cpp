@@ -83,6 +83,8 @@ protected:
         if (c.setup) c.setup(dir);
         SessionOptions options = Launch(GetParam().path);
         options.argv.insert(options.argv.begin(), c.wrapper.begin(), c.wrapper.end());
+        // The leak check of a sanitizer build cannot run under a tracer.
+        if (!c.wrapper.empty()) options.environment.push_back("LSAN_OPTIONS=detect_leaks=0");
         options.directory = dir.Path();
         if (c.asNobody && geteuid() == 0) options.inChild = BecomeNobody;
         if (c.inChild) options.inChild = c.inChild;
