@@ -574,20 +574,30 @@ bool HasName(const char* names, ssize_t length, const char* name) {
     return false;
 }
 
+// Room for two lists of names and two values at their largest: 256 KB,
+// kept off the stack (a small stack limit must not end a save). Used by
+// one call at a time.
+struct AttributeRoom {
+    char namesA[kAttributeRoom];
+    char namesB[kAttributeRoom];
+    char valueA[kAttributeRoom];
+    char valueB[kAttributeRoom];
+};
+AttributeRoom gRoom;
+
 // Gives the file to the extended attributes of the file from, its access
 // list among them, and takes away any other. False when from's cannot be
 // read; a value that cannot be set shows in SameAttributes.
 bool CopyAttributes(int from, int to) {
-    char names[kAttributeRoom];
+    char* names = gRoom.namesA;
     const ssize_t length = ListAttributes(from, names);
     if (length < 0) return false;
     for (const char* p = names; p < names + length; p += std::strlen(p) + 1) {
-        char value[kAttributeRoom];
-        const ssize_t size = fgetxattr(from, p, value, sizeof value);
+        const ssize_t size = fgetxattr(from, p, gRoom.valueA, kAttributeRoom);
         if (size < 0) return false;
-        (void)fsetxattr(to, p, value, static_cast<std::size_t>(size), 0);
+        (void)fsetxattr(to, p, gRoom.valueA, static_cast<std::size_t>(size), 0);
     }
-    char own[kAttributeRoom];
+    char* own = gRoom.namesB;
     const ssize_t ownLength = ListAttributes(to, own);
     if (ownLength < 0) return false;
     for (const char* p = own; p < own + ownLength; p += std::strlen(p) + 1) {
@@ -597,18 +607,15 @@ bool CopyAttributes(int from, int to) {
 }
 
 bool SameAttributes(int a, int b) {
-    char namesA[kAttributeRoom];
-    char namesB[kAttributeRoom];
-    const ssize_t lengthA = ListAttributes(a, namesA);
-    const ssize_t lengthB = ListAttributes(b, namesB);
+    const ssize_t lengthA = ListAttributes(a, gRoom.namesA);
+    const ssize_t lengthB = ListAttributes(b, gRoom.namesB);
     if (lengthA < 0 || lengthB < 0 || lengthA != lengthB) return false;
-    for (const char* p = namesA; p < namesA + lengthA; p += std::strlen(p) + 1) {
-        if (!HasName(namesB, lengthB, p)) return false;
-        char valueA[kAttributeRoom];
-        char valueB[kAttributeRoom];
-        const ssize_t sizeA = fgetxattr(a, p, valueA, sizeof valueA);
-        const ssize_t sizeB = fgetxattr(b, p, valueB, sizeof valueB);
-        if (sizeA < 0 || sizeA != sizeB || std::memcmp(valueA, valueB, static_cast<std::size_t>(sizeA)) != 0) {
+    for (const char* p = gRoom.namesA; p < gRoom.namesA + lengthA; p += std::strlen(p) + 1) {
+        if (!HasName(gRoom.namesB, lengthB, p)) return false;
+        const ssize_t sizeA = fgetxattr(a, p, gRoom.valueA, kAttributeRoom);
+        const ssize_t sizeB = fgetxattr(b, p, gRoom.valueB, kAttributeRoom);
+        if (sizeA < 0 || sizeA != sizeB ||
+            std::memcmp(gRoom.valueA, gRoom.valueB, static_cast<std::size_t>(sizeA)) != 0) {
             return false;
         }
     }
