@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -67,12 +68,14 @@ struct Fault {
     bool always = false;
     bool failing = false;
     int calls = 0;
+    bool kill = false;
 };
 Fault gFault;
 
 bool Injected() {
     ++gFault.calls;
-    if (!gFault.failing && gFault.countdown > 0 && --gFault.countdown == 0) {
+    if (gFault.kill && gFault.countdown > 0 && --gFault.countdown == 0) raise(SIGKILL);
+    if (!gFault.kill && !gFault.failing && gFault.countdown > 0 && --gFault.countdown == 0) {
         gFault.failing = true;
         errno = gFault.error;
         if (!gFault.always) {
@@ -923,7 +926,9 @@ bool SaveStream(Target& t, bool fifo, const char* content, std::size_t length, S
 
 }  // namespace
 
-void FailSaveCall(int n, int error, bool always) { gFault = Fault{n, error, always, false, 0}; }
+void FailSaveCall(int n, int error, bool always) { gFault = Fault{n, error, always, false, 0, false}; }
+
+void KillAtSaveCall(int n) { gFault = Fault{n, 0, false, false, 0, true}; }
 
 int SaveCallsCounted() { return gFault.calls; }
 

@@ -48,6 +48,8 @@ SaveWay RefineSaveWay(SaveWay way, const RenameBar& bar);
 // the error, as a failing disk would, and with always every call after it
 // too. n = 0 injects nothing. The count of such calls since.
 void FailSaveCall(int n, int error, bool always = false);
+// For tests: the program is killed (SIGKILL) just before the n-th such call.
+void KillAtSaveCall(int n);
 int SaveCallsCounted();
 
 }  // namespace tintlab

@@ -1053,6 +1053,57 @@ TEST_F(SaveFile, ADiskErrorPartWayIsUndoneOrSaidAsItIs) {
     }
 }
 
+// A save killed at any step leaves no temporary file: it has no name until
+// it is whole. Only the instant between giving it a temporary name and
+// renaming that over the file (there is no call that links over a name)
+// can leave one, at most once per save.
+TEST_F(SaveFile, AKilledSaveLeavesNoTemporaryFile) {
+    struct Case {
+        const char* name;
+        std::string content;  // empty: no file yet
+        bool linked;
+    };
+    const Case cases[] = {
+        {"a new file", "", false},
+        {"over TintLab's own file", kOwnContent, false},
+        {"over a foreign file, its copy made first", kOldContent, false},
+        {"in place", kOldContent, true},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int left = 0;
+        for (int n = 1;; ++n) {
+            const std::string caseDir = dir_ + "/kill" + std::to_string(++number);
+            ASSERT_EQ(mkdir(caseDir.c_str(), 0755), 0);
+            ASSERT_EQ(chdir(caseDir.c_str()), 0);
+            if (!c.content.empty()) WriteFile("BINKLEY.CFG", c.content, 0644);
+            if (c.linked) {
+                ASSERT_EQ(link("BINKLEY.CFG", "other"), 0);
+            }
+            const pid_t pid = fork();
+            if (pid == 0) {
+                KillAtSaveCall(n);
+                SaveReport report;
+                _exit(SaveStatementFile("BINKLEY.CFG", kStatement, report) ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            int hidden = 0;
+            for (const auto& entry : DirectoryEntries(caseDir)) hidden += entry[0] == '.' ? 1 : 0;
+            if (hidden > 0) ++left;
+            EXPECT_LE(hidden, 1) << "killed at call " << n;
+            if (WIFEXITED(status)) {
+                EXPECT_EQ(WEXITSTATUS(status), 0) << "the save ran to its end";
+                EXPECT_EQ(hidden, 0);
+                break;
+            }
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        }
+        EXPECT_LE(left, 1) << "runs that left a temporary file";
+    }
+}
+
 // A rename refused for the name (another file system; a mount point or an
 // append-only directory give the same errors) is no reason to give up: the
 // file is written in place.
