@@ -540,7 +540,7 @@ bool FindTarget(const char* typed, Target& t, SaveReport& report) {
 void FindRenameBar(Target& t) {
     t.bar = RenameBar{};
     if (t.object.Open()) {
-        t.bar.noName = true;
+        t.bar.openFile = true;
         return;
     }
     t.bar.otherDevice = t.st.st_dev != t.directoryStat.st_dev;
@@ -956,7 +956,7 @@ SavePlan PlanSave(bool exists, mode_t mode, nlink_t links, mode_t directoryMode)
 
 SaveWay RefineSaveWay(SaveWay way, const RenameBar& bar) {
     if (way != SaveWay::Replace) return way;
-    if (bar.mountPoint || bar.otherDevice || bar.appendOnlyDirectory || bar.noName) return SaveWay::InPlace;
+    if (bar.mountPoint || bar.otherDevice || bar.appendOnlyDirectory || bar.openFile) return SaveWay::InPlace;
     return way;
 }
 
@@ -970,8 +970,9 @@ bool SaveStatementFile(const char* name, const char* statement, SaveReport& repo
 
     Target found;
     if (!FindTarget(name, found, report)) return false;
-    // A file behind a magic link that still has that name is saved as the
-    // name: renamed over where that keeps it, its copy beside it.
+    // A file behind a magic link is the open file itself, and is written in
+    // place as the system would write it; where it still has its name, its
+    // copy goes beside that name.
     Target named;
     Target* t = &found;
     if (found.object.Open() && S_ISREG(found.st.st_mode) && found.linkText[0] != '\0') {
@@ -982,6 +983,7 @@ bool SaveStatementFile(const char* name, const char* statement, SaveReport& repo
         }
     }
     if (t->exists) FindRenameBar(*t);
+    if (t == &named) t->bar.openFile = true;
     const SavePlan plan = PlanSave(t->exists, t->st.st_mode, t->st.st_nlink, t->directoryStat.st_mode);
     bool written = false;
     switch (RefineSaveWay(plan.way, t->bar)) {

@@ -33,13 +33,13 @@ SavePlan PlanSave(bool exists, mode_t mode, nlink_t links, mode_t directoryMode)
 // Where a rename over the file cannot work or would change it, whatever
 // PlanSave found: the file is a mount point of its own (a bind-mounted
 // file), lies on another file system than its directory, sits in an
-// append-only directory, or was reached only through an open file (a
-// magic link such as /dev/fd/N).
+// append-only directory, or was reached through an open file (a magic
+// link such as /dev/fd/N), which is to be written itself.
 struct RenameBar {
     bool mountPoint = false;
     bool otherDevice = false;
     bool appendOnlyDirectory = false;
-    bool noName = false;
+    bool openFile = false;
 };
 SaveWay RefineSaveWay(SaveWay way, const RenameBar& bar);
 

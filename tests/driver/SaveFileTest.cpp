@@ -856,13 +856,14 @@ TEST_F(SaveFile, MagicLinksAreFollowedByOpeningThem) {
         close(fds[0]);
     }
     {
-        SCOPED_TRACE("a file that has its name: saved as that name, the copy beside it");
+        SCOPED_TRACE("a file that has its name: the open file written, the copy beside its name");
         WriteFile("named.cfg", kOldContent, 0644);
         const int fd = open("named.cfg", O_RDONLY);
         ASSERT_GE(fd, 0);
         SaveReport report;
         EXPECT_TRUE(SaveStatementFile(("/proc/self/fd/" + std::to_string(fd)).c_str(), kStatement, report))
             << report.reason;
+        EXPECT_EQ(readAll(fd), kContent) << "the open file itself";
         EXPECT_EQ(ReadFile("named.cfg"), kContent);
         EXPECT_EQ(ReadFile("named.cfg.bak"), kOldContent);
         EXPECT_EQ(DirectoryEntries(dir_), (std::vector<std::string>{"named.cfg", "named.cfg.bak"}));
