@@ -59,6 +59,7 @@ constexpr char kSharedLinks[] = "It has more than one link, in a world-writable 
 constexpr char kChanged[] = "The file changed during the save";
 constexpr char kForeignLink[] = "Link \"%s\" not followed: another user's, in a world-writable sticky directory";
 constexpr char kStalled[] = "It took nothing for 2 seconds (is its output suspended?)";
+constexpr char kReaderStalled[] = "Its reader took nothing for 2 seconds";
 constexpr char kNoNameForCopy[] = "Its old content cannot be kept: the file has no name to put a copy beside";
 
 // A test's failing disk: see FailSaveCall.
@@ -915,7 +916,8 @@ bool SaveStream(Target& t, bool fifo, const char* content, std::size_t length, S
     int error = 0;
     bool stalled = false;
     if (!WriteStream(stream.Get(), content, length, error, stalled)) {
-        return stalled ? Refuse(report, kStalled) : Fail(report, error);
+        if (stalled) return Refuse(report, fifo ? kReaderStalled : kStalled);
+        return Fail(report, error);
     }
     // Most devices cannot be synced, and say so; that is no failure.
     if (!fifo && fsync(stream.Get()) != 0 && errno != EINVAL && errno != EROFS && errno != EOPNOTSUPP) {

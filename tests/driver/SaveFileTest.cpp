@@ -894,6 +894,24 @@ TEST_F(SaveFile, ADeviceThatTakesNothingIsGivenUp) {
     tcflow(slave, TCOON);
     close(slave);
     close(master);
+
+    // A FIFO whose reader stopped reading, with no room left in it.
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    ASSERT_EQ(mkfifo("full", 0644), 0);
+    const int reader = open("full", O_RDONLY | O_NONBLOCK);
+    const int writer = open("full", O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_GE(writer, 0);
+    const std::string block(4096, 'z');
+    while (write(writer, block.data(), block.size()) > 0) {
+    }
+    while (write(writer, block.data(), 1) > 0) {
+    }
+    SaveReport full;
+    EXPECT_FALSE(SaveStatementFile("full", kStatement, full));
+    EXPECT_STREQ(full.reason, "Its reader took nothing for 2 seconds");
+    close(writer);
+    close(reader);
 }
 
 TEST_F(SaveFile, FailedWriteLeavesTheOldFile) {
