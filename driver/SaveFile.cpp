@@ -776,6 +776,7 @@ bool WriteInPlace(int fd, const char* content, std::size_t length, const OldCont
     const std::size_t over = oldSize < length ? oldSize : length;
     int error = 0;
     if (length > over && !PwriteAll(fd, content + over, length - over, static_cast<off_t>(over), error)) {
+        // Only bytes beyond the old end were written: cut off, the file is as it was.
         if (Ftruncate(fd, static_cast<off_t>(oldSize)) == 0) return Fail(report, error);
     } else if (PwriteAll(fd, content, over, 0, error)) {
         if (Ftruncate(fd, static_cast<off_t>(length)) == 0) {
