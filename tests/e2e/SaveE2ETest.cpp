@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -357,6 +358,70 @@ TEST_P(SaveE2E, ANameThatCannotBeRenamedOverIsWrittenInPlace) {
                  EXPECT_EQ(DirectoryEntries(dir.Path()), names) << "no temporary file left";
              }});
     }
+}
+
+long InodeFlags(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    int flags = -1;
+    if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) flags = -1;
+    if (fd >= 0) close(fd);
+    return flags;
+}
+
+constexpr long kNoDumpNoAtime = FS_NODUMP_FL | FS_NOATIME_FL;
+
+TEST_P(SaveE2E, InodeFlagsAndLongChainsOfLinksHold) {
+    {
+        TempDirectory probe;
+        WriteBytes(probe / "f", "x");
+        const int fd = open((probe / "f").c_str(), O_RDONLY);
+        int flags = 0;
+        const bool supported = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                               (flags |= kNoDumpNoAtime, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+        if (fd >= 0) close(fd);
+        if (!supported) {
+            std::printf("skipped, no chattr +d +A here\n");
+        } else {
+            Run({"chattr +d +A on a foreign file",
+                 [](const TempDirectory& dir) {
+                     WriteBytes(dir / "binkley.cfg", kForeign);
+                     const int file = open((dir / "binkley.cfg").c_str(), O_RDONLY);
+                     int set = 0;
+                     ASSERT_EQ(ioctl(file, FS_IOC_GETFLAGS, &set), 0);
+                     set |= kNoDumpNoAtime;
+                     ASSERT_EQ(ioctl(file, FS_IOC_SETFLAGS, &set), 0);
+                     close(file);
+                 },
+                 "binkley.cfg",
+                 false,
+                 0,
+                 {"Kept the old content as \"binkley.cfg.bak\".", "Wrote \"binkley.cfg\"."},
+                 [](const TempDirectory& dir) {
+                     EXPECT_EQ(ReadFile(dir / "binkley.cfg"), kNew);
+                     EXPECT_EQ(InodeFlags(dir / "binkley.cfg") & kNoDumpNoAtime, kNoDumpNoAtime);
+                 }});
+        }
+    }
+    // An absolute link of 3.8 KB, then a relative one of 3.8 KB: together
+    // longer than a path, but the system resolves them, and so does the save.
+    Run({"a long chain of links",
+         [](const TempDirectory& dir) {
+             std::string deep = dir.Path();
+             while (deep.size() < 3700) {
+                 deep += "/" + std::string(200, 'd');
+                 ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+             }
+             std::string relative;
+             while (relative.size() < 3800) relative += "./";
+             ASSERT_EQ(symlink((relative + "target.cfg").c_str(), (deep + "/second").c_str()), 0);
+             ASSERT_EQ(symlink((deep + "/second").c_str(), (dir / "first").c_str()), 0);
+             WriteBytes(dir / "first", kOwn);
+         },
+         "first",
+         false,
+         0,
+         {"Wrote \"first\"."},
+         [](const TempDirectory& dir) { EXPECT_EQ(ReadFile(dir / "first"), kNew); }});
 }
 
 TEST_P(SaveE2E, OpenFilesAndStalledDevicesAreSavedAsTheSystemWrites) {
