@@ -51,10 +51,15 @@ struct SaveReport {
 // through a temporary file beside them, renamed to the name, so that the
 // name holds either the old content or all of the new; a new file gets
 // mode 0666 under the umask. Where that rename would change the file
-// (a directory the user may not write; an owner, group, mode or extended
-// attribute the temporary file cannot take over; several links), the file
-// itself is written: the old bytes overwritten, the length set, synced. A
-// character device and a FIFO that a process reads are written as they are.
+// (a directory the user may not write; an owner, group, mode, extended
+// attribute or inode flag the temporary file cannot take over; several
+// links) or cannot work (a mount point, another file system, an
+// append-only directory, or the system refuses it), the file itself is
+// written: the old bytes overwritten, the length set, synced. A failure
+// part-way writes the old bytes back, or says that the file may be damaged.
+// A character device and a FIFO that a process reads are written as they
+// are, given up when they take no byte for 2 seconds. A link of /proc that
+// stands for an open file (/dev/fd/N) leads to that open file.
 //
 // A non-empty regular file that holds anything but what TintLab writes is
 // first copied to NAME.bak beside it, through a temporary file renamed to
@@ -64,7 +69,8 @@ struct SaveReport {
 // Refused, with nothing changed: an empty name, a directory, a block device,
 // a socket, a FIFO without a reader, a link not to be followed, and a file
 // with several links in a world-writable sticky directory (another user may
-// have made the link). No temporary file is left behind.
+// have made the link). No temporary file is left behind; one that cannot be
+// removed is named in the report.
 bool SaveStatementFile(const char* name, const char* statement, SaveReport& report);
 
 // The longest file that a save writes: the comment line, "Colors" and
