@@ -1254,5 +1254,28 @@ TEST(PlanSave, TheWayFollowsTheKindOfFile) {
     }
 }
 
+TEST(RefineSaveWay, WhatBarsARenameLeadsToAWriteInPlace) {
+    struct Case {
+        const char* name;
+        SaveWay way;
+        RenameBar bar;
+        SaveWay refined;
+    };
+    const Case cases[] = {
+        {"nothing in the way", SaveWay::Replace, {}, SaveWay::Replace},
+        {"a bind-mounted file", SaveWay::Replace, {.mountPoint = true}, SaveWay::InPlace},
+        {"another file system", SaveWay::Replace, {.otherDevice = true}, SaveWay::InPlace},
+        {"an append-only directory", SaveWay::Replace, {.appendOnlyDirectory = true}, SaveWay::InPlace},
+        {"an open file behind /dev/fd/N", SaveWay::Replace, {.openFile = true}, SaveWay::InPlace},
+        {"a new file in an append-only directory",
+         SaveWay::Create,
+         {.appendOnlyDirectory = true},
+         SaveWay::Create},
+        {"a device", SaveWay::Device, {.openFile = true}, SaveWay::Device},
+        {"refused stays refused", SaveWay::Refuse, {.mountPoint = true}, SaveWay::Refuse},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RefineSaveWay(c.way, c.bar), c.refined) << c.name;
+}
+
 }  // namespace
 }  // namespace tintlab
