@@ -358,6 +358,24 @@ TEST_P(SaveE2E, ANameThatCannotBeRenamedOverIsWrittenInPlace) {
                  EXPECT_EQ(DirectoryEntries(dir.Path()), names) << "no temporary file left";
              }});
     }
+    // An older copy there cannot be replaced: nothing is written, and no
+    // temporary name is made that could never be removed.
+    Run({"an append-only directory that holds an older copy",
+         [setAppendOnly](const TempDirectory& dir) {
+             WriteBytes(dir / "f.cfg", kForeign);
+             WriteBytes(dir / "f.cfg.bak", "an older copy\r\n");
+             ASSERT_TRUE(setAppendOnly(dir.Path(), true));
+         },
+         "f.cfg",
+         false,
+         1,
+         {"Could not keep the old content as \"f.cfg.bak\": Operation not permitted. Nothing written."},
+         [setAppendOnly](const TempDirectory& dir) {
+             EXPECT_TRUE(setAppendOnly(dir.Path(), false));
+             EXPECT_EQ(ReadFile(dir / "f.cfg"), kForeign);
+             EXPECT_EQ(ReadFile(dir / "f.cfg.bak"), "an older copy\r\n");
+             EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"f.cfg", "f.cfg.bak"}));
+         }});
 }
 
 long InodeFlags(const std::string& path) {
