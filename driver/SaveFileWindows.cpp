@@ -248,8 +248,12 @@ bool Overwrite(HANDLE file, const char* bytes, std::size_t length, DWORD& error)
     std::size_t done = 0;
     while (done < length) {
         DWORD written = 0;
-        if (!WriteFile(file, bytes + done, static_cast<DWORD>(length - done), &written, nullptr) || written == 0) {
-            error = written == 0 && GetLastError() == ERROR_SUCCESS ? ERROR_DISK_FULL : GetLastError();
+        if (!WriteFile(file, bytes + done, static_cast<DWORD>(length - done), &written, nullptr)) {
+            error = GetLastError();
+            return false;
+        }
+        if (written == 0) {
+            error = ERROR_DISK_FULL;
             return false;
         }
         done += written;
