@@ -225,8 +225,11 @@ ConfigReading ReadConfigFile(const char* path, ColourSet& colours) {
         int error = errno;
         // Windows refuses to open a directory as "permission denied".
 #if defined(_WIN32)
-        struct _stat64 st {};
-        if (error == EACCES && _wstat64(wide, &st) == 0 && (st.st_mode & _S_IFDIR) != 0) error = EISDIR;
+        const DWORD attributes = GetFileAttributesW(wide);
+        if (error == EACCES && attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            error = EISDIR;
+        }
 #endif
         return ReadError(error);
     }

@@ -465,6 +465,32 @@ TEST_P(WindowsE2E, UsageTextScrollsAShortBuffer) {
     EXPECT_EQ(s.RowText(8), "");
 }
 
+// Names outside the ANSI code page, also beyond the BMP: each is the file's
+// own name, never a name with '?' for what the code page lacks (which would
+// also have asked for the usage text). One that does not exist is named in
+// the one line on stderr.
+TEST_P(WindowsE2E, ConfigurationNamedOutsideTheAnsiCodePage) {
+    for (const std::string name : {"日本.cfg", "€ü\U0001D11E.cfg"}) {
+        TempDirectory dir;
+        WriteBytes(dir / name, "; read by its UTF-16 name\r\nColors 1 2 3 4 5 6 7 8 9 10\r\n");
+        PtySession s(UnderWine(GetParam(), {name}, dir.Path()));
+        ASSERT_TRUE(s.WaitForText(StatusLine("Border colour", 1))) << name << "\n" << s.ScreenText() << s.Stderr();
+        LeaveEditor(s);
+        Type(s, "n");
+        EXPECT_EQ(tintlab::e2e::Describe(s.WaitExit()), "exit 0") << name;
+        WaitForRow(s, std::string(kQuestion) + "n");
+        EXPECT_NE(RowOf(s, "Colors 1 2 3 4 5 6 7 8 9 10"), 0) << name << "\n" << s.ScreenText();
+
+        PtySession missing(UnderWine(GetParam(), {"no-" + name}, dir.Path()));
+        EXPECT_EQ(tintlab::e2e::Describe(missing.WaitExit()), "exit 1") << name;
+        missing.WaitUntil([&] { return missing.Stderr().find('\n') != std::string::npos; },
+                          std::chrono::seconds(5));
+        EXPECT_NE(missing.Stderr().find("\"no-" + name + "\": No such file or directory"), std::string::npos)
+            << missing.Stderr();
+        EXPECT_EQ(missing.ScreenText().find("Colour configuration program"), std::string::npos) << "no usage text";
+    }
+}
+
 TEST_P(WindowsE2E, BackspaceAndLeftEraseAtTheFileNamePrompt) {
     TempDirectory dir;
     PtySession s(UnderWine(GetParam(), {}, dir.Path()));
