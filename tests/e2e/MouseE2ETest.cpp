@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -307,6 +308,51 @@ TEST_P(MouseE2E, ScoKeysKeepEveryReportOff) {
     EXPECT_EQ(Describe(s.WaitExit()), "exit 0");
     EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"abcd"});
     EXPECT_EQ(s.Output().find(kMouseOn), std::string::npos);
+}
+
+// What runs while the program is stopped may switch reporting on again: on
+// a SCO terminal it is off again after fg, in the editor and at the prompt.
+TEST_P(MouseE2E, ScoKeysKeepReportsOffAfterAStop) {
+    SessionOptions options =
+        Launch("/bin/bash", {"--norc", "--noprofile", "-i"}, {"PS1=$ ", "TERM=scoansi", "COLORTERM"});
+    options.stderrToTerminal = true;
+    PtySession shell(options);
+    ASSERT_TRUE(shell.WaitForText("$"));
+    shell.Send(std::string(GetParam().path) + "\r");
+    ASSERT_TRUE(shell.WaitForText(Status(1))) << shell.ScreenText();
+    for (const char* phase : {"editor", "prompt"}) {
+        int foreground = 0;
+        ASSERT_TRUE(shell.WaitUntil([&] {
+            foreground = shell.ForegroundGroup();
+            return foreground > 0 && foreground != shell.Pid();
+        })) << phase;
+        // Each step waits for output that comes after what was there.
+        std::size_t from = shell.Output().size();
+        const auto after = [&](const char* text) {
+            return shell.WaitUntil([&] {
+                const std::size_t at = shell.Output().find(text, from);
+                if (at != std::string::npos) from = at + std::strlen(text);
+                return at != std::string::npos;
+            });
+        };
+        kill(-foreground, SIGTSTP);
+        ASSERT_TRUE(after("Stopped")) << phase << shell.ScreenText();
+        shell.Send("printf '\\033[?1000h\\033[?1004h'; fg\r");
+        ASSERT_TRUE(after("\x1b[?1000h\x1b[?1004h")) << phase;
+        ASSERT_TRUE(after("\x1b[?1004l")) << phase << ": switched off again";
+        EXPECT_FALSE(shell.MouseReported()) << phase;
+        if (std::string(phase) == "editor") {
+            ASSERT_TRUE(shell.WaitUntil([&] { return shell.AltScreen() || Shows(shell, 1); })) << phase;
+            shell.Press(EmulatorKey::Escape);
+            ASSERT_TRUE(shell.WaitForText("[y/N]?")) << shell.ScreenText();
+            shell.Send("y");
+            ASSERT_TRUE(shell.WaitForText("Please enter a file name:")) << shell.ScreenText();
+        }
+    }
+    shell.Send("\r");  // no name: nothing written
+    ASSERT_TRUE(shell.WaitForText("Nothing written")) << shell.ScreenText();
+    shell.Send("exit\r");
+    EXPECT_NE(shell.WaitExit(), -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, MouseE2E, ::testing::ValuesIn(kPrograms),
