@@ -1,7 +1,6 @@
 #include "driver/ConfigFile.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #if defined(_WIN32)
 #include <io.h>
 #include <windows.h>
