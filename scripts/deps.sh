@@ -7,8 +7,9 @@ set -euo pipefail
 # Building and running the programs.
 build=(g++ cmake ninja-build pkg-config make libncurses-dev ncurses-term)
 # The tests: unit and end-to-end tests, sanitizers, fuzzing, the benchmark
-# (valgrind counts its instructions), the formatting check (clang-format).
-test=(libgtest-dev libvterm-dev valgrind clang libclang-rt-14-dev clang-format)
+# (valgrind counts its instructions), the formatting check (clang-format),
+# and strace, which makes the saves of the end-to-end tests meet disk errors.
+test=(libgtest-dev libvterm-dev valgrind clang libclang-rt-14-dev clang-format strace)
 # The Debian package (scripts/package.sh) and its test: dependencies from the
 # binaries (dpkg-shlibdeps), the hardening flags (dpkg-buildflags), lintian,
 # and man to read the installed manual pages.
