@@ -2,6 +2,7 @@
 #include "driver/SavePlan.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -12,11 +13,13 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
 #include "console/DeferSignals.h"
 #include "console/ShownText.h"
+#include "driver/HomeName.h"
 
 namespace tintlab {
 
@@ -41,6 +44,7 @@ constexpr std::size_t kCopyChunk = 16384;
 constexpr std::size_t kAttributeRoom = 4096;
 
 constexpr char kNoName[] = "No file name given";
+constexpr char kNoHome[] = "No home directory: HOME is not set and the user has no entry";
 constexpr char kNoReader[] = "No process has the FIFO open for reading";
 constexpr char kBlockDevice[] = "A block device, not a file";
 constexpr char kSocket[] = "A socket, not a file";
@@ -64,6 +68,36 @@ bool RefuseLink(SaveReport& report, const char* link) {
     ShowText(link, shown, sizeof shown);
     std::snprintf(report.reason, sizeof report.reason, kForeignLink, shown);
     return false;
+}
+
+// The home directory from the password database: the named user's, or the
+// current user's for an empty name. Held until the next call.
+const char* FindPasswordHome(std::string_view user) {
+    static char strings[16384];
+    static char name[kPathCapacity];
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    if (user.empty()) {
+        BestEffort(getpwuid_r(getuid(), &entry, strings, sizeof strings, &found));
+    } else {
+        if (user.size() >= sizeof name) return nullptr;
+        std::memcpy(name, user.data(), user.size());
+        name[user.size()] = '\0';
+        BestEffort(getpwnam_r(name, &entry, strings, sizeof strings, &found));
+    }
+    return found != nullptr ? found->pw_dir : nullptr;
+}
+
+// The name as a shell would take it: "~/" and "~user/" in front stand for
+// a home directory.
+bool ExpandTypedName(const char* typed, char* out, std::size_t size, SaveReport& report) {
+    switch (ExpandHomeName(typed, std::getenv("HOME"), FindPasswordHome, out, size)) {
+    case HomeNameResult::AsTyped:
+    case HomeNameResult::Expanded: return true;
+    case HomeNameResult::NoHome: return Refuse(report, kNoHome);
+    case HomeNameResult::TooLong: return Fail(report, ENAMETOOLONG);
+    }
+    return Fail(report, EINVAL);
 }
 
 bool CopyText(char* to, std::size_t capacity, const char* from) {
@@ -609,6 +643,9 @@ SavePlan PlanSave(bool exists, mode_t mode, nlink_t links, mode_t directoryMode)
 bool SaveStatementFile(const char* name, const char* statement, SaveReport& report) {
     report = SaveReport{};
     if (name == nullptr || name[0] == '\0') return Refuse(report, kNoName);
+    char expanded[kPathCapacity];
+    if (!ExpandTypedName(name, expanded, sizeof expanded, report)) return false;
+    name = expanded;
     char content[kLongestTintLabFile + 1];
     const int length = std::snprintf(content, sizeof content, "%s\r\n%s\r\n", kSavedFileComment, statement);
     if (length < 0 || static_cast<std::size_t>(length) >= sizeof content) return Fail(report, EOVERFLOW);

@@ -53,6 +53,7 @@ struct SaveCase {
     int status;
     std::vector<std::string> lines;  // under the prompt
     std::function<void(const TempDirectory&)> check;
+    bool homeInside = false;  // HOME is the directory's "home"
 };
 
 void BecomeNobody() {
@@ -68,6 +69,7 @@ protected:
         if (c.setup) c.setup(dir);
         SessionOptions options = Launch(GetParam().path);
         options.directory = dir.Path();
+        if (c.homeInside) options.environment.push_back("HOME=" + (dir / "home"));
         if (c.asNobody && geteuid() == 0) options.inChild = BecomeNobody;
         PtySession s(options);
         ASSERT_TRUE(s.WaitForText("Current work area:")) << s.ScreenText() << s.Stderr();
@@ -171,6 +173,43 @@ TEST_P(SaveE2E, WhatTheNameLeadsToIsWrittenAsItCanBe) {
              EXPECT_EQ(ReadFile(dir / "ro/f.cfg"), kForeign);
              EXPECT_EQ(DirectoryEntries(dir / "ro"), std::vector<std::string>{"f.cfg"});
          }},
+    };
+    // clang-format on
+    for (const SaveCase& c : cases) Run(c);
+}
+
+// A tilde in front names a home directory, as in a shell; each case has a
+// directory of the typed name beside it, so that a name left as typed (or
+// wrongly expanded) lands somewhere the check sees. The messages show the
+// name as typed.
+TEST_P(SaveE2E, ATildeInFrontNamesAHomeDirectory) {
+    const auto makeDirectories = [](const TempDirectory& dir) {
+        for (const char* name : {"home", "~", "~nobody", "~no-such-user-h"}) {
+            ASSERT_EQ(mkdir((dir / name).c_str(), 0755), 0) << name;
+        }
+    };
+    // 53 characters typed (the row's width less the prompt), far more than
+    // 57 once expanded.
+    const std::string longName = "~/" + std::string(47, 'n') + ".cfg";
+    // clang-format off
+    const SaveCase cases[] = {
+        {"~/ is HOME", makeDirectories, "~/binkley.cfg", false, 0, {"Wrote \"~/binkley.cfg\"."},
+         [](const TempDirectory& dir) {
+             EXPECT_EQ(ReadFile(dir / "home/binkley.cfg"), kNew);
+             EXPECT_TRUE(DirectoryEntries(dir / "~").empty());
+         }, true},
+        {"the limit counts the name as typed", makeDirectories, longName, false, 0,
+         {"Wrote \"" + longName + "\"."},
+         [longName](const TempDirectory& dir) { EXPECT_EQ(ReadFile(dir / ("home" + longName.substr(1))), kNew); },
+         true},
+        {"~user/ is that user's home (nobody's does not exist)", makeDirectories, "~nobody/b.cfg", false, 1,
+         {"Could not write \"~nobody/b.cfg\": No such file or directory"},
+         [](const TempDirectory& dir) { EXPECT_TRUE(DirectoryEntries(dir / "~nobody").empty()); }, true},
+        {"an unknown user: as typed", makeDirectories, "~no-such-user-h/b.cfg", false, 0,
+         {"Wrote \"~no-such-user-h/b.cfg\"."},
+         [](const TempDirectory& dir) { EXPECT_EQ(ReadFile(dir / "~no-such-user-h/b.cfg"), kNew); }, true},
+        {"a tilde elsewhere: as typed", makeDirectories, "home/~", false, 0, {"Wrote \"home/~\"."},
+         [](const TempDirectory& dir) { EXPECT_EQ(ReadFile(dir / "home/~"), kNew); }, true},
     };
     // clang-format on
     for (const SaveCase& c : cases) Run(c);
