@@ -99,7 +99,16 @@ lrwxrwxrwx root/root ./usr/share/man/man1/tintlab-dos.1.gz -> tintlab-os2.1.gz
       fail "package contents differ:$(diff <(echo "$expected") <(sed 's/ *$//' <<<"$listing") || true)"
     unpack
     doc=$work/root/usr/share/doc/tintlab
-    expect_in copyright "Copyright: 2026 the TintLab authors" "$(cat "$doc/copyright")"
+    copyright=$(cat "$doc/copyright")
+    expect_in copyright "Copyright: 2026 the TintLab authors" "$copyright"
+    expect_in copyright "License: Expat" "$copyright"
+    # The licence's text is the repository's LICENSE, word for word.
+    words() { tr -s '[:space:]' ' ' | sed 's/^ //; s/ $//'; }
+    licence=$(sed -n '/^Permission/,$p' "$(dirname "$0")/../../LICENSE" | words)
+    packaged=$(sed -n '/^License: Expat$/,$p' "$doc/copyright" | sed '1,/^License: Expat$/d' |
+      sed -n '/^ Permission/,$p' | sed 's/^ \.$//' | words)
+    [ -n "$licence" ] && [ "$licence" = "$packaged" ] ||
+      fail "the copyright file's Expat text is not LICENSE's:$(diff <(echo "$licence" | fold -sw 72) <(echo "$packaged" | fold -sw 72) || true)"
     expect_in changelog "tintlab ($version) unstable; urgency=medium" "$(zcat "$doc/changelog.gz")"
     cmp -s "$doc/README.md" "$(dirname "$0")/../../README.md" || fail "the packaged README.md is not the repository's"
     # The binaries are stripped and hardened: PIE, read-only relocations
