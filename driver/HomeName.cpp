@@ -8,8 +8,9 @@ namespace {
 
 HomeNameResult Join(std::string_view first, std::string_view rest, char* out, std::size_t size) {
     if (first.size() + rest.size() >= size) return HomeNameResult::TooLong;
-    std::memcpy(out, first.data(), first.size());
-    std::memcpy(out + first.size(), rest.data(), rest.size());
+    // (An empty view may have no data at all, which memcpy may not be given.)
+    if (!first.empty()) std::memcpy(out, first.data(), first.size());
+    if (!rest.empty()) std::memcpy(out + first.size(), rest.data(), rest.size());
     out[first.size() + rest.size()] = '\0';
     return HomeNameResult::Expanded;
 }

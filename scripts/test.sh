@@ -38,17 +38,17 @@ summary=$logs/summary
 # Runs the tests of a build directory and notes for the stage's result how
 # many passed and which were skipped, with the reason each gave.
 run_ctest() {
-  local dir=$1
+  local dir=$1 out=$logs/ctest.out status=0
   shift
-  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" "$@"
+  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" "$@" >"$out" 2>&1 || status=$?
+  cat "$out"
+  [ "$status" -eq 0 ] || return "$status"
+  # "100% tests passed, 0 tests failed out of N": N ran, less those skipped.
+  sed -n 's/^.* tests failed out of \([0-9]*\)$/ran \1/p' "$out" >>"$summary"
   awk '/^[0-9]+\/[0-9]+ Testing: / { name = $3 }
        /: Skipped$/ { if ((getline reason) > 0) skipped[name] = reason }
        /^Skipped: / { skipped[name] = substr($0, 10) }
-       /^Test Passed\./ { passed++ }
-       END {
-         print "passed " passed + 0
-         for (n in skipped) print "skipped " n "\t" skipped[n]
-       }' "$dir/Testing/Temporary/LastTest.log" >>"$summary"
+       END { for (n in skipped) print "skipped " n "\t" skipped[n] }' "$dir/Testing/Temporary/LastTest.log" >>"$summary"
 }
 
 configure_plain() {
@@ -121,7 +121,7 @@ for stage in "$@"; do
     echo "   the whole output: $log" >&2
     exit 1
   fi
-  passed=$(awk '/^passed / { n += $2 } END { print n + 0 }' "$summary")
+  passed=$(awk '/^ran / { n += $2 } /^skipped / { n-- } END { print n + 0 }' "$summary")
   if [ "$stage" = formatting ]; then
     echo "   passed: $(sed -n 's/^check-format.sh: //p' "$log") ($took s)"
   else
@@ -129,4 +129,4 @@ for stage in "$@"; do
   fi
   report_skipped
 done
-rm -f "$summary"
+rm -f "$summary" "$logs/ctest.out"
