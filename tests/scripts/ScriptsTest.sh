@@ -2,7 +2,8 @@
 # One case of the script tests (see CMakeLists.txt beside this file):
 #   bash ScriptsTest.sh CASE SUBJECT VERSION ARCH SCRATCH
 # SUBJECT is the .deb for the package.* cases, a build directory for
-# install.manual and the repository for the run.* cases. Each case works in
+# install.manual and the repository for the others (build.*, manual.*,
+# deps.*, run.*). Each case works in
 # a fresh directory under SCRATCH and fails with a line saying what differed.
 set -euo pipefail
 case_name=$1 subject=$2 version=$3 arch=$4
