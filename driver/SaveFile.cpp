@@ -640,12 +640,10 @@ SavePlan PlanSave(bool exists, mode_t mode, nlink_t links, mode_t directoryMode)
     }
 }
 
-bool SaveStatementFile(const char* name, const char* statement, SaveReport& report) {
-    report = SaveReport{};
-    if (name == nullptr || name[0] == '\0') return Refuse(report, kNoName);
-    char expanded[kPathCapacity];
-    if (!ExpandTypedName(name, expanded, sizeof expanded, report)) return false;
-    name = expanded;
+namespace {
+
+// Saves under the name as the system takes it.
+bool SaveNamed(const char* name, const char* statement, SaveReport& report) {
     char content[kLongestTintLabFile + 1];
     const int length = std::snprintf(content, sizeof content, "%s\r\n%s\r\n", kSavedFileComment, statement);
     if (length < 0 || static_cast<std::size_t>(length) >= sizeof content) return Fail(report, EOVERFLOW);
@@ -664,6 +662,29 @@ bool SaveStatementFile(const char* name, const char* statement, SaveReport& repo
     case SaveWay::Refuse: return plan.refusal ? Refuse(report, plan.refusal) : Fail(report, plan.error);
     }
     report.written = written;
+    return written;
+}
+
+// The copy's name as the user typed its file's: "~/binkley.cfg.bak" for
+// "~/binkley.cfg", where no link moved the file elsewhere.
+void ShowBackupAsTyped(const char* typed, const char* expanded, SaveReport& report) {
+    const std::size_t expandedLength = std::strlen(expanded);
+    if (std::strcmp(typed, expanded) == 0 || std::strncmp(report.backup, expanded, expandedLength) != 0) return;
+    char shown[sizeof report.backup];
+    const int length = std::snprintf(shown, sizeof shown, "%s%s", typed, report.backup + expandedLength);
+    if (length >= 0 && static_cast<std::size_t>(length) < sizeof shown)
+        std::memcpy(report.backup, shown, length + 1);
+}
+
+}  // namespace
+
+bool SaveStatementFile(const char* name, const char* statement, SaveReport& report) {
+    report = SaveReport{};
+    if (name == nullptr || name[0] == '\0') return Refuse(report, kNoName);
+    char expanded[kPathCapacity];
+    if (!ExpandTypedName(name, expanded, sizeof expanded, report)) return false;
+    const bool written = SaveNamed(expanded, statement, report);
+    ShowBackupAsTyped(name, expanded, report);
     return written;
 }
 

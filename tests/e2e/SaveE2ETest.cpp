@@ -198,6 +198,16 @@ TEST_P(SaveE2E, ATildeInFrontNamesAHomeDirectory) {
              EXPECT_EQ(ReadFile(dir / "home/binkley.cfg"), kNew);
              EXPECT_TRUE(DirectoryEntries(dir / "~").empty());
          }, true},
+        {"~/ over a foreign file: the copy named as typed too",
+         [makeDirectories](const TempDirectory& dir) {
+             makeDirectories(dir);
+             WriteBytes(dir / "home/binkley.cfg", kForeign);
+         },
+         "~/binkley.cfg", false, 0, {"Kept the old content as \"~/binkley.cfg.bak\".", "Wrote \"~/binkley.cfg\"."},
+         [](const TempDirectory& dir) {
+             EXPECT_EQ(ReadFile(dir / "home/binkley.cfg"), kNew);
+             EXPECT_EQ(ReadFile(dir / "home/binkley.cfg.bak"), kForeign);
+         }, true},
         {"the limit counts the name as typed", makeDirectories, longName, false, 0,
          {"Wrote \"" + longName + "\"."},
          [longName](const TempDirectory& dir) { EXPECT_EQ(ReadFile(dir / ("home" + longName.substr(1))), kNew); },
