@@ -69,8 +69,10 @@ locks=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock /v
 # Prints "LOCK PID COMMAND" for the first lock that a process holds. It
 # asks with F_GETLK, which takes no lock, so that looking never gets in the
 # way of the package manager itself. A lock it may not open counts as free
-# (apt-get below still waits for it).
+# (apt-get below still waits for it), and so does every lock where struct
+# flock has another layout than on 64-bit Linux.
 lock_holder() {
+  [ "$(uname -s)" = Linux ] && [ "$(getconf LONG_BIT)" = 64 ] || return 0
   perl -MFcntl -e '
     for my $file (@ARGV) {
       open(my $f, "<", $file) or next;
