@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # One case of the script tests (see CMakeLists.txt beside this file):
 #   bash ScriptsTest.sh CASE SUBJECT VERSION ARCH SCRATCH
-# SUBJECT is the .deb for the package.* cases, a build directory for
+# SUBJECT is the .deb for the package.* cases (the repository for
+# package.build), a build directory for
 # install.manual and the repository for the others (build.*, manual.*,
 # deps.*, run.*). Each case works in
 # a fresh directory under SCRATCH and fails with a line saying what differed.
@@ -101,6 +102,13 @@ unpack() {
 }
 
 case $case_name in
+  package.build)
+    # The package built; what package.sh prints is the package's name and
+    # nothing else (no build lines, no CPack progress, no lintian notice).
+    out=$(cd "$work" && bash "$subject/scripts/package.sh" 2>&1 </dev/null) || fail "package.sh failed: $out"
+    expect_eq "package.sh's output" "build-package/tintlab_${version}_${arch}.deb" "$out"
+    ;;
+
   package.control)
     field() { dpkg-deb -f "$subject" "$1"; }
     expect_eq Package tintlab "$(field Package)"
