@@ -3,7 +3,7 @@
 # makes the Debian package build-package/tintlab_<version>_<arch>.deb, then
 # checks it with lintian (errors fail the script).
 #   bash scripts/package.sh
-#   sudo apt install ./build-package/tintlab_<version>_<arch>.deb
+#   apt install ./build-package/tintlab_<version>_<arch>.deb   (as root, or with sudo)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # TINTLAB_DEPS_INSTALLED: the caller has installed what is needed already.
