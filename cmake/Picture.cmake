@@ -1,0 +1,68 @@
+# tintlab-picture: the third program, which writes the editor's start screen
+# as ANSI art, SVG or PNG. It links the OS/2 build of the program's code and
+# picks the DOS rules at run time (--dos); the PNG pictures need libpng and a
+# code page 437 console font, read where Debian's console-data puts it.
+set(TINTLAB_PICTURE_FONT /usr/share/consolefonts/default8x16.psf.gz
+  CACHE FILEPATH "The 8x16 PSF console font of the PNG pictures")
+
+set(TINTLAB_PICTURE_SOURCES picture/Picture.cpp picture/AnsiArt.cpp picture/Svg.cpp picture/Font.cpp)
+if(WIN32)
+  # No libpng for MinGW-w64 on Debian: the Windows program writes ANSI art and SVG.
+  list(APPEND TINTLAB_PICTURE_SOURCES picture/NoPng.cpp picture/OutputFileWindows.cpp)
+else()
+  find_package(PNG REQUIRED)
+  find_package(ZLIB REQUIRED)
+  list(APPEND TINTLAB_PICTURE_SOURCES picture/Png.cpp picture/OutputFile.cpp)
+endif()
+add_library(tintlab_picture STATIC ${TINTLAB_PICTURE_SOURCES})
+target_link_libraries(tintlab_picture PUBLIC tintlab_os2)
+if(NOT WIN32)
+  target_link_libraries(tintlab_picture PUBLIC PNG::PNG ZLIB::ZLIB)
+endif()
+tintlab_warnings(tintlab_picture)
+
+add_executable(tintlab-picture picture/Main.cpp)
+target_link_libraries(tintlab-picture PRIVATE tintlab_picture)
+target_compile_definitions(tintlab-picture PRIVATE TINTLAB_PICTURE_FONT="${TINTLAB_PICTURE_FONT}")
+tintlab_warnings(tintlab-picture)
+install(TARGETS tintlab-picture RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+add_custom_command(OUTPUT man/tintlab-picture.1.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory man
+  COMMAND gzip -9 -n -c ${PROJECT_SOURCE_DIR}/tintlab-picture.1 > man/tintlab-picture.1.gz
+  DEPENDS tintlab-picture.1 VERBATIM)
+add_custom_target(picture-manual-page ALL DEPENDS man/tintlab-picture.1.gz)
+install(FILES ${PROJECT_BINARY_DIR}/man/tintlab-picture.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The README's pictures in docs/ are drawn by tintlab-picture:
+#   cmake --build BUILD --target preview-pictures   draws them again
+# and with the tests on, a test fails when docs/ is out of date.
+if(TINTLAB_TOOLS AND NOT WIN32)
+  set(TINTLAB_DOC_PICTURES_DRAWN ${PROJECT_BINARY_DIR}/pictures)
+  set(TINTLAB_DOC_PICTURE_ARGUMENTS "preview-bt260.svg|" "preview-xer1.svg|/XE1" "preview-xer5.svg|/XE5")
+  set(draw_commands "")
+  foreach(entry IN LISTS TINTLAB_DOC_PICTURE_ARGUMENTS)
+    string(REPLACE "|" ";" entry "${entry}")
+    list(GET entry 0 picture)
+    list(LENGTH entry length)
+    set(arguments "")
+    if(length GREATER 1)
+      list(GET entry 1 arguments)
+    endif()
+    list(APPEND draw_commands COMMAND tintlab-picture --os2 --output ${PROJECT_SOURCE_DIR}/docs/${picture} ${arguments})
+    if(TINTLAB_TESTS)
+      add_test(NAME preview-pictures.draw.${picture}
+        COMMAND tintlab-picture --os2 --output ${TINTLAB_DOC_PICTURES_DRAWN}/${picture} ${arguments})
+      set_tests_properties(preview-pictures.draw.${picture} PROPERTIES FIXTURES_SETUP preview-pictures)
+      add_test(NAME preview-pictures.current.${picture}
+        COMMAND ${CMAKE_COMMAND} -DDRAWN=${TINTLAB_DOC_PICTURES_DRAWN}/${picture}
+                -DKEPT=${PROJECT_SOURCE_DIR}/docs/${picture} -P ${PROJECT_SOURCE_DIR}/cmake/ComparePicture.cmake)
+      set_tests_properties(preview-pictures.current.${picture} PROPERTIES FIXTURES_REQUIRED preview-pictures)
+    endif()
+  endforeach()
+  file(MAKE_DIRECTORY ${TINTLAB_DOC_PICTURES_DRAWN})
+  add_custom_target(preview-pictures ${draw_commands}
+    DEPENDS tintlab-picture
+    COMMENT "Drawing the preview pictures into docs/"
+    VERBATIM)
+endif()
