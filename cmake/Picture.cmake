@@ -36,23 +36,31 @@ install(FILES ${PROJECT_BINARY_DIR}/man/tintlab-picture.1.gz DESTINATION ${CMAKE
 
 # The README's pictures in docs/ are drawn by tintlab-picture:
 #   cmake --build BUILD --target preview-pictures   draws them again
-# and with the tests on, a test fails when docs/ is out of date.
+# and with the tests on, a test fails when docs/ is out of date. Each entry
+# is the picture's name and the program's arguments, separated by commas;
+# the ANSI art carries a fixed date, so that it is drawn the same each time.
 if(TINTLAB_TOOLS AND NOT WIN32)
+  set(TINTLAB_SHARED_COLOURS 31,27,26,30,23,29,63,79,30,25,26,27)
+  set(TINTLAB_DOC_PICTURES
+    "preview-bt260.svg|--os2"
+    "preview-xer1.svg|--os2,/XE1"
+    "preview-xer5.svg|--os2,/XE5"
+    "share-xer5.ans|${TINTLAB_SHARED_COLOURS}"
+    "share-xer5.svg|${TINTLAB_SHARED_COLOURS}"
+    "share-xer5-dos.png|--dos,${TINTLAB_SHARED_COLOURS}")
   set(TINTLAB_DOC_PICTURES_DRAWN ${PROJECT_BINARY_DIR}/pictures)
-  set(TINTLAB_DOC_PICTURE_ARGUMENTS "preview-bt260.svg|" "preview-xer1.svg|/XE1" "preview-xer5.svg|/XE5")
+  file(MAKE_DIRECTORY ${TINTLAB_DOC_PICTURES_DRAWN})
   set(draw_commands "")
-  foreach(entry IN LISTS TINTLAB_DOC_PICTURE_ARGUMENTS)
+  foreach(entry IN LISTS TINTLAB_DOC_PICTURES)
     string(REPLACE "|" ";" entry "${entry}")
     list(GET entry 0 picture)
-    list(LENGTH entry length)
-    set(arguments "")
-    if(length GREATER 1)
-      list(GET entry 1 arguments)
-    endif()
-    list(APPEND draw_commands COMMAND tintlab-picture --os2 --output ${PROJECT_SOURCE_DIR}/docs/${picture} ${arguments})
+    list(GET entry 1 arguments)
+    string(REPLACE "," ";" arguments "${arguments}")
+    set(draw ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=1798200000 $<TARGET_FILE:tintlab-picture>)
+    list(APPEND draw_commands COMMAND ${draw} --output ${PROJECT_SOURCE_DIR}/docs/${picture} ${arguments})
     if(TINTLAB_TESTS)
       add_test(NAME preview-pictures.draw.${picture}
-        COMMAND tintlab-picture --os2 --output ${TINTLAB_DOC_PICTURES_DRAWN}/${picture} ${arguments})
+        COMMAND ${draw} --output ${TINTLAB_DOC_PICTURES_DRAWN}/${picture} ${arguments})
       set_tests_properties(preview-pictures.draw.${picture} PROPERTIES FIXTURES_SETUP preview-pictures)
       add_test(NAME preview-pictures.current.${picture}
         COMMAND ${CMAKE_COMMAND} -DDRAWN=${TINTLAB_DOC_PICTURES_DRAWN}/${picture}
@@ -60,9 +68,8 @@ if(TINTLAB_TOOLS AND NOT WIN32)
       set_tests_properties(preview-pictures.current.${picture} PROPERTIES FIXTURES_REQUIRED preview-pictures)
     endif()
   endforeach()
-  file(MAKE_DIRECTORY ${TINTLAB_DOC_PICTURES_DRAWN})
   add_custom_target(preview-pictures ${draw_commands}
     DEPENDS tintlab-picture
-    COMMENT "Drawing the preview pictures into docs/"
+    COMMENT "Drawing the README's pictures into docs/"
     VERBATIM)
 endif()

@@ -4,8 +4,9 @@
 #   bash scripts/deps.sh [build] [test] [package] [windows]   (no argument: all)
 set -euo pipefail
 
-# Building and running the programs.
-build=(g++ cmake ninja-build pkg-config make libncurses-dev ncurses-term)
+# Building and running the programs; tintlab-picture writes PNG with libpng
+# and draws it in the code page 437 console font of console-data.
+build=(g++ cmake ninja-build pkg-config make libncurses-dev ncurses-term libpng-dev console-data)
 # The tests: unit and end-to-end tests, sanitizers, fuzzing, the benchmark
 # (valgrind counts its instructions), the formatting check (clang-format).
 test=(libgtest-dev libvterm-dev valgrind clang libclang-rt-14-dev clang-format)
