@@ -52,6 +52,8 @@ std::string WriteInPlace(const char* path, bool fifo, std::string_view bytes) {
 
 }  // namespace
 
+bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
 std::string WritePictureFile(const char* path, std::string_view bytes) {
     if (std::strcmp(path, "-") == 0) {
         DeferSignals hold(DeferSignals::Hold::WriteSignalsOnly);

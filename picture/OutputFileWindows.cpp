@@ -24,6 +24,8 @@ std::string LastError() {
 
 }  // namespace
 
+bool StandardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
+
 std::string WritePictureFile(const char* path, std::string_view bytes) {
     if (std::strcmp(path, "-") == 0) {
         _setmode(_fileno(stdout), _O_BINARY);
@@ -34,11 +36,19 @@ std::string WritePictureFile(const char* path, std::string_view bytes) {
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return "Is a directory";
 
     // The temporary file beside the target, put in its place when complete.
-    std::string temporary = path;
-    temporary += ".tmp-picture";
-    HANDLE file =
-        CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return LastError();
+    const std::string target = path;
+    const std::size_t slash = target.find_last_of("\\/:");
+    const std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    char temporaryName[MAX_PATH];
+    if (GetTempFileNameA(directory.c_str(), "tlp", 0, temporaryName) == 0) return LastError();
+    const std::string temporary = temporaryName;
+    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const std::string reason = LastError();
+        DeleteFileA(temporary.c_str());
+        return reason;
+    }
     DWORD wrote = 0;
     bool ok =
         WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr) && wrote == bytes.size();

@@ -75,6 +75,8 @@ std::string ReadPictureOptions(int argc, const char* const* argv, PictureRequest
         }
     }
     request.firstArgument = k;
+    // The editors' own request for the usage: one argument holding "?".
+    if (argc - k == 1 && std::strchr(argv[k], '?') != nullptr) request.help = true;
     if (request.help) return "";
     if (request.output == nullptr) return "no output file given (--output FILE, - for standard output)";
     if (!request.formatGiven && !FormatFromName(request.output, request.format)) {

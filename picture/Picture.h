@@ -21,7 +21,7 @@ struct PictureRequest {
     bool formatGiven = false;
     PictureFormat format = PictureFormat::Ansi;
     const char* output = nullptr;  // "-" is standard output
-    bool help = false;             // --help: the usage text, nothing else
+    bool help = false;             // --help or '?': the usage text, nothing else
     int firstArgument = 0;         // argv index of the first editor argument
 };
 
@@ -110,5 +110,8 @@ inline int CellBackground(std::uint8_t attr, Bit7 bit7) {
 // beside the target (a symbolic link is followed), renamed over it, so that
 // no partial file is ever left. Gives an empty text, or the reason.
 std::string WritePictureFile(const char* path, std::string_view bytes);
+
+// Whether standard output is a terminal, which a PNG would only garble.
+bool StandardOutputIsTerminal();
 
 }  // namespace tintlab

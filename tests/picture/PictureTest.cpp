@@ -102,6 +102,27 @@ TEST(PictureOptions, ReadsTheOptionsInFrontOfTheEditorsArguments) {
     }
 }
 
+TEST(PictureOptions, TheUsageAsTheEditorsGiveIt) {
+    // clang-format off
+    const std::vector<std::vector<const char*>> help{
+        {"p", "--help"}, {"p", "?"}, {"p", "--dos", "-?"}, {"p", "--output", "a.ans", "/?"},
+    };
+    const std::vector<std::vector<const char*>> notHelp{
+        {"p", "--output", "a.ans", "1", "?"}, {"p", "--output", "a.ans", "/XE5"},
+    };
+    // clang-format on
+    for (const auto& argv : help) {
+        PictureRequest request;
+        EXPECT_EQ(ReadPictureOptions(static_cast<int>(argv.size()), argv.data(), request), "") << argv.back();
+        EXPECT_TRUE(request.help) << argv.back();
+    }
+    for (const auto& argv : notHelp) {
+        PictureRequest request;
+        EXPECT_EQ(ReadPictureOptions(static_cast<int>(argv.size()), argv.data(), request), "") << argv.back();
+        EXPECT_FALSE(request.help) << argv.back();
+    }
+}
+
 TEST(PictureOptions, SauceDatesAndTitles) {
     EXPECT_EQ(std::string(SauceDateOf(0).data(), 8), "19700101");
     EXPECT_EQ(std::string(SauceDateOf(951782400).data(), 8), "20000229");   // a leap day

@@ -2,6 +2,7 @@
 // three layouts and both targets, ANSI art read back through a terminal
 // emulator, the DOS rules for the colour numbers, and bad input.
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -262,6 +263,35 @@ TEST(PictureProgram, BadInputIsOneLineAndNoFile) {
         EXPECT_EQ(DirectoryEntries(dir.Path()), before) << "a file was left behind";
     }
     EXPECT_EQ(ReadFile(dir / "old.svg"), "the old picture");
+}
+
+TEST(PictureProgram, UsageAndATerminalAsStandardOutput) {
+    TempDirectory dir;
+    const Outcome usage = RunPicture(dir, {"?"});
+    EXPECT_EQ(usage.status, 0) << usage.err;
+    EXPECT_EQ(usage.out.rfind("Usage: tintlab-picture [--os2|--dos] [--format ans|svg|png] --output FILE", 0), 0u);
+    EXPECT_EQ(RunPicture(dir, {"--format", "svg", "--output", "/dev/full", "-?"}).status, 0) << "no picture asked";
+
+    // A PNG would garble the terminal: refused, and nothing reaches it.
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(slave, 1);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 2);
+        execl(TINTLAB_PICTURE_PROGRAM, TINTLAB_PICTURE_PROGRAM, "--format", "png", "--output", "-", "/XE5",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(slave);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    char byte = 0;
+    EXPECT_LE(read(master, &byte, 1), 0) << "bytes reached the terminal";
+    close(master);
 }
 
 TEST(PictureProgram, ReplacesFilesAsTheEditorsSave) {
