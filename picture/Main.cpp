@@ -78,6 +78,10 @@ int main(int argc, char** argv) {
             return Fail("cannot read configuration file \"" + Shown(arguments[1]) +
                         "\": " + std::strerror(reading.error));
         }
+        // The colours came from there: a picture written over it would lose them.
+        if (std::strcmp(request.output, "-") != 0 && SameFile(arguments[1], request.output)) {
+            return Fail("will not write the picture over the configuration file \"" + Shown(arguments[1]) + "\"");
+        }
     }
     // The slots hold the values at the profile's width, as its program's do.
     for (auto& slot : colours.slots) slot &= profile.slotMask;

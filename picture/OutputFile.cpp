@@ -52,6 +52,13 @@ std::string WriteInPlace(const char* path, bool fifo, std::string_view bytes) {
 
 }  // namespace
 
+bool SameFile(const char* a, const char* b) {
+    struct stat first {
+    }, second{};
+    return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 std::string WritePictureFile(const char* path, std::string_view bytes) {

@@ -111,6 +111,9 @@ inline int CellBackground(std::uint8_t attr, Bit7 bit7) {
 // no partial file is ever left. Gives an empty text, or the reason.
 std::string WritePictureFile(const char* path, std::string_view bytes);
 
+// Whether two paths name the same existing file (through links too).
+bool SameFile(const char* a, const char* b);
+
 // Whether standard output is a terminal, which a PNG would only garble.
 bool StandardOutputIsTerminal();
 

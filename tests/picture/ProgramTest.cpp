@@ -225,6 +225,9 @@ TEST(PictureProgram, BadInputIsOneLineAndNoFile) {
     WriteBytes(dir / "plain", "a file");
     mkdir((dir / "folder.ans").c_str(), 0755);
     mkfifo((dir / "fifo.ans").c_str(), 0644);
+    const std::string config = "Colors 112 9 10 11 14 12 48 7\r\n";
+    WriteBytes(dir / "binkley.ans", config);
+    ASSERT_EQ(symlink("binkley.ans", (dir / "link.ans").c_str()), 0);
     struct Case {
         std::vector<std::string> args;
         const char* says;
@@ -238,6 +241,8 @@ TEST(PictureProgram, BadInputIsOneLineAndNoFile) {
         {{"--output", "a.jpg"},                      "cannot tell the format from the name \"a.jpg\"", {}},
         {{"--output", "-"},                          "cannot tell the format", {}},
         {{"--colour", "--output", "a.ans"},          "unknown option \"--colour\"", {}},
+        {{"--output", "binkley.ans", "binkley.ans"},  "will not write the picture over the configuration file \"binkley.ans\"", {}},
+        {{"--output", "link.ans", "binkley.ans"},     "will not write the picture over the configuration file", {}},
         {{"--output", "a.ans", "missing.cfg"},       "cannot read configuration file \"missing.cfg\": No such file", {}},
         {{"--output", "no/such/dir/a.ans"},          "cannot write \"no/such/dir/a.ans\": No such file or directory", {}},
         {{"--output", "plain/a.png"},                "cannot write \"plain/a.png\": Not a directory", {}},
@@ -263,6 +268,7 @@ TEST(PictureProgram, BadInputIsOneLineAndNoFile) {
         EXPECT_EQ(DirectoryEntries(dir.Path()), before) << "a file was left behind";
     }
     EXPECT_EQ(ReadFile(dir / "old.svg"), "the old picture");
+    EXPECT_EQ(ReadFile(dir / "binkley.ans"), config);
 }
 
 TEST(PictureProgram, UsageAndATerminalAsStandardOutput) {
