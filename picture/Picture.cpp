@@ -97,6 +97,7 @@ bool FormatFromName(std::string_view name, PictureFormat& format) {
 }
 
 bool DrawStartScreen(const ColourSet& colours, const PlatformProfile& profile, Screen& screen) {
+    // Installed for this drawing only: nothing after it uses the console.
     MemoryConsole console(profile);
     UseConsole(console);
     ColourSet edited = colours;
