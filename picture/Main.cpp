@@ -113,7 +113,10 @@ int main(int argc, char** argv) {
     }
     }
     if (const std::string reason = WritePictureFile(request.output, bytes); !reason.empty()) {
-        return Fail("cannot write \"" + Shown(request.output) + "\": " + reason);
+        const bool toStandardOutput = std::strcmp(request.output, "-") == 0;
+        return Fail((toStandardOutput ? std::string("cannot write to standard output")
+                                      : "cannot write \"" + Shown(request.output) + "\"") +
+                    ": " + reason);
     }
     return 0;
 }

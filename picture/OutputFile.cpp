@@ -63,8 +63,19 @@ bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 std::string WritePictureFile(const char* path, std::string_view bytes) {
     if (std::strcmp(path, "-") == 0) {
+        // Where standard output is a regular file, a failed write is cut off
+        // again, so that the file does not end in part of a picture.
+        struct stat info {};
+        off_t start = -1;
+        if (fstat(STDOUT_FILENO, &info) == 0 && S_ISREG(info.st_mode)) {
+            const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+            start = flags >= 0 && (flags & O_APPEND) ? info.st_size : lseek(STDOUT_FILENO, 0, SEEK_CUR);
+        }
         DeferSignals hold(DeferSignals::Hold::WriteSignalsOnly);
         const int error = WriteAll(STDOUT_FILENO, bytes);
+        if (error != 0 && start >= 0 && ftruncate(STDOUT_FILENO, start) != 0) {
+            return Reason(error) + " (and part of the picture is left in the file)";
+        }
         return error != 0 ? Reason(error) : "";
     }
 

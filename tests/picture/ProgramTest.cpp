@@ -249,6 +249,7 @@ TEST(PictureProgram, BadInputIsOneLineAndNoFile) {
         {{"--output", "folder.ans"},                 "cannot write \"folder.ans\": Is a directory", {}},
         {{"--output", "fifo.ans"},                   "cannot write \"fifo.ans\": no process reads the FIFO", {}},
         {{"--format", "ans", "--output", "/dev/full"}, "cannot write \"/dev/full\": No space left on device", {}},
+        {{"--format", "png", "--output", "-", "/XE1"}, "cannot write to standard output: File too large", {1000, 022}},
         {{"--output", "old.svg"},                    "cannot write \"old.svg\": File too large", {1000, 022}},
         {{"--output", "new\x1b.svg"},                "cannot write \"new\\x1B.svg\": File too large", {1000, 022}},
     };
