@@ -24,6 +24,10 @@ tintlab_warnings(tintlab_picture)
 add_executable(tintlab-picture picture/Main.cpp)
 target_link_libraries(tintlab-picture PRIVATE tintlab_picture)
 target_compile_definitions(tintlab-picture PRIVATE TINTLAB_PICTURE_FONT="${TINTLAB_PICTURE_FONT}")
+if(WIN32)
+  # wmain: the arguments in UTF-16, as the editors take them.
+  target_link_options(tintlab-picture PRIVATE -municode)
+endif()
 tintlab_warnings(tintlab-picture)
 install(TARGETS tintlab-picture RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 

@@ -16,6 +16,10 @@
 #include "driver/Version.h"
 #include "picture/Picture.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #ifndef TINTLAB_PICTURE_FONT
 #define TINTLAB_PICTURE_FONT "/usr/share/consolefonts/default8x16.psf.gz"
 #endif
@@ -52,9 +56,7 @@ std::int64_t PictureTime() {
     return static_cast<std::int64_t>(std::time(nullptr));
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunPicture(int argc, char** argv) {
     using namespace tintlab;
     PictureRequest request;
     const std::string problem = ReadPictureOptions(argc, argv, request);
@@ -120,3 +122,27 @@ int main(int argc, char** argv) {
     }
     return 0;
 }
+
+}  // namespace
+
+#if defined(_WIN32)
+// Windows gives the arguments in UTF-16; the program takes them in UTF-8, as
+// the editors do, and opens files by their UTF-16 names again.
+int wmain(int argc, wchar_t** wideArgv) {
+    std::vector<std::string> arguments(static_cast<std::size_t>(argc));
+    std::vector<char*> argv(static_cast<std::size_t>(argc) + 1, nullptr);
+    for (int i = 0; i < argc; ++i) {
+        std::string& argument = arguments[static_cast<std::size_t>(i)];
+        const int size = WideCharToMultiByte(CP_UTF8, 0, wideArgv[i], -1, nullptr, 0, nullptr, nullptr);
+        if (size > 1) {
+            argument.resize(static_cast<std::size_t>(size));
+            WideCharToMultiByte(CP_UTF8, 0, wideArgv[i], -1, argument.data(), size, nullptr, nullptr);
+            argument.resize(static_cast<std::size_t>(size) - 1);
+        }
+        argv[static_cast<std::size_t>(i)] = argument.data();
+    }
+    return RunPicture(argc, argv.data());
+}
+#else
+int main(int argc, char** argv) { return RunPicture(argc, argv); }
+#endif

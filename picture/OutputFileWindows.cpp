@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "picture/Picture.h"
 
@@ -22,12 +23,22 @@ std::string LastError() {
     return std::string(text, length);
 }
 
+// A UTF-8 name as Windows takes it.
+std::wstring Wide(const std::string& text) {
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    if (size <= 1) return std::wstring();
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), size);
+    wide.resize(static_cast<std::size_t>(size) - 1);
+    return wide;
+}
+
 }  // namespace
 
 bool SameFile(const char* a, const char* b) {
     const auto identify = [](const char* path, BY_HANDLE_FILE_INFORMATION& info) {
-        HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        HANDLE file = CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (file == INVALID_HANDLE_VALUE) return false;
         const bool known = GetFileInformationByHandle(file, &info) != 0;
         CloseHandle(file);
@@ -47,21 +58,21 @@ std::string WritePictureFile(const char* path, std::string_view bytes) {
         const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
         return written && std::fflush(stdout) == 0 ? "" : "cannot write to standard output";
     }
-    const DWORD attributes = GetFileAttributesA(path);
+    const std::wstring widePath = Wide(path);
+    const DWORD attributes = GetFileAttributesW(widePath.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return "Is a directory";
 
     // The temporary file beside the target, put in its place when complete.
-    const std::string target = path;
-    const std::size_t slash = target.find_last_of("\\/:");
-    const std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    char temporaryName[MAX_PATH];
-    if (GetTempFileNameA(directory.c_str(), "tlp", 0, temporaryName) == 0) return LastError();
-    const std::string temporary = temporaryName;
-    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+    const std::size_t slash = widePath.find_last_of(L"\\/:");
+    const std::wstring directory = slash == std::wstring::npos ? L"." : widePath.substr(0, slash + 1);
+    wchar_t temporaryName[MAX_PATH];
+    if (GetTempFileNameW(directory.c_str(), L"tlp", 0, temporaryName) == 0) return LastError();
+    const std::wstring temporary = temporaryName;
+    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const std::string reason = LastError();
-        DeleteFileA(temporary.c_str());
+        DeleteFileW(temporary.c_str());
         return reason;
     }
     DWORD wrote = 0;
@@ -70,12 +81,13 @@ std::string WritePictureFile(const char* path, std::string_view bytes) {
     std::string reason = ok ? "" : LastError();
     ok = FlushFileBuffers(file) && ok;
     CloseHandle(file);
-    if (ok && !MoveFileExA(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (ok &&
+        !MoveFileExW(temporary.c_str(), widePath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         ok = false;
         reason = LastError();
     }
     if (!ok) {
-        DeleteFileA(temporary.c_str());
+        DeleteFileW(temporary.c_str());
         return reason.empty() ? "cannot write the file" : reason;
     }
     return "";

@@ -85,6 +85,22 @@ TEST(WindowsPicture, WritesTheSameArtAndSvgAsTheUnixProgram) {
         << "no temporary file left";
 }
 
+TEST(WindowsPicture, NamesOutsideTheAnsiCodePage) {
+    TempDirectory dir;
+    WriteBytes(dir / "日本.cfg", "Colors 1 2 3 4 5 6 7 8 9 10\r\n");
+    const Outcome run = RunUnderWine(dir, {"--output", "Ωμέγα€.svg", "日本.cfg"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(ReadFile(dir / "Ωμέγα€.svg").find("XE-R1 layout in the colours Colors 1 2 3 4 5 6 7 8 9 10"),
+              std::string::npos);
+    EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"Ωμέγα€.svg", "日本.cfg"}));
+    // The configuration file itself, named in UTF-8, is not replaced.
+    const Outcome over = RunUnderWine(dir, {"--format", "svg", "--output", "日本.cfg", "日本.cfg"});
+    EXPECT_EQ(over.status, 1);
+    EXPECT_NE(over.err.find("will not write the picture over the configuration file"), std::string::npos)
+        << over.err;
+    EXPECT_EQ(ReadFile(dir / "日本.cfg"), "Colors 1 2 3 4 5 6 7 8 9 10\r\n");
+}
+
 TEST(WindowsPicture, RefusesWithOneLineAndNoFile) {
     TempDirectory dir;
     WriteBytes(dir / "old.svg", "the old picture");
