@@ -8,8 +8,9 @@ set -euo pipefail
 # and draws it in the code page 437 console font of console-data.
 build=(g++ cmake ninja-build pkg-config make libncurses-dev ncurses-term libpng-dev console-data)
 # The tests: unit and end-to-end tests, sanitizers, fuzzing, the benchmark
-# (valgrind counts its instructions), the formatting check (clang-format).
-test=(libgtest-dev libvterm-dev valgrind clang libclang-rt-14-dev clang-format)
+# (valgrind counts its instructions), the formatting check (clang-format),
+# and strace, which makes the saves of the end-to-end tests meet disk errors.
+test=(libgtest-dev libvterm-dev valgrind clang libclang-rt-14-dev clang-format strace)
 # The Debian package (scripts/package.sh) and its test: dependencies from the
 # binaries (dpkg-shlibdeps), the hardening flags (dpkg-buildflags), lintian,
 # and man to read the installed manual pages.
