@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/resource.h>
@@ -16,11 +17,13 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
 #include "console/DeferSignals.h"
 #include "console/ShownText.h"
+#include "driver/HomeName.h"
 #include "driver/InodeFlags.h"
 
 namespace tintlab {
@@ -51,6 +54,7 @@ constexpr std::size_t kAttributeRoom = 65536;
 constexpr int kStreamWaitMs = 2000;
 
 constexpr char kNoName[] = "No file name given";
+constexpr char kNoHome[] = "No home directory: HOME is not set and the user has no entry";
 constexpr char kNoReader[] = "No process has the FIFO open for reading";
 constexpr char kBlockDevice[] = "A block device, not a file";
 constexpr char kSocket[] = "A socket, not a file";
@@ -963,9 +967,51 @@ SaveWay RefineSaveWay(SaveWay way, const RenameBar& bar) {
     return way;
 }
 
-bool SaveStatementFile(const char* name, const char* statement, SaveReport& report) {
-    report = SaveReport{};
-    if (name == nullptr || name[0] == '\0') return Refuse(report, kNoName);
+namespace {
+
+// The home directory from the password database: the named user's, or the
+// current user's for an empty name. Held until the next call.
+const char* FindPasswordHome(std::string_view user) {
+    static char strings[16384];
+    static char name[kPathCapacity];
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    if (user.empty()) {
+        BestEffort(getpwuid_r(getuid(), &entry, strings, sizeof strings, &found));
+    } else {
+        if (user.size() >= sizeof name) return nullptr;
+        std::memcpy(name, user.data(), user.size());
+        name[user.size()] = '\0';
+        BestEffort(getpwnam_r(name, &entry, strings, sizeof strings, &found));
+    }
+    return found != nullptr ? found->pw_dir : nullptr;
+}
+
+// The name as a shell would take it: "~/" and "~user/" in front stand for
+// a home directory.
+bool ExpandTypedName(const char* typed, char* out, std::size_t size, SaveReport& report) {
+    switch (ExpandHomeName(typed, std::getenv("HOME"), FindPasswordHome, out, size)) {
+    case HomeNameResult::AsTyped:
+    case HomeNameResult::Expanded: return true;
+    case HomeNameResult::NoHome: return Refuse(report, kNoHome);
+    case HomeNameResult::TooLong: return Fail(report, ENAMETOOLONG);
+    }
+    return Fail(report, EINVAL);
+}
+
+// The copy's name as the user typed its file's: "~/binkley.cfg.bak" for
+// "~/binkley.cfg", where no link moved the file elsewhere.
+void ShowBackupAsTyped(const char* typed, const char* expanded, SaveReport& report) {
+    const std::size_t expandedLength = std::strlen(expanded);
+    if (std::strcmp(typed, expanded) == 0 || std::strncmp(report.backup, expanded, expandedLength) != 0) return;
+    char shown[sizeof report.backup];
+    const int length = std::snprintf(shown, sizeof shown, "%s%s", typed, report.backup + expandedLength);
+    if (length >= 0 && static_cast<std::size_t>(length) < sizeof shown)
+        std::memcpy(report.backup, shown, length + 1);
+}
+
+// Saves under the name as the system takes it.
+bool SaveNamed(const char* name, const char* statement, SaveReport& report) {
     char content[kLongestTintLabFile + 1];
     const int length = std::snprintf(content, sizeof content, "%s\r\n%s\r\n", kSavedFileComment, statement);
     if (length < 0 || static_cast<std::size_t>(length) >= sizeof content) return Fail(report, EOVERFLOW);
@@ -998,6 +1044,18 @@ bool SaveStatementFile(const char* name, const char* statement, SaveReport& repo
     case SaveWay::Refuse: return plan.refusal ? Refuse(report, plan.refusal) : Fail(report, plan.error);
     }
     report.written = written;
+    return written;
+}
+
+}  // namespace
+
+bool SaveStatementFile(const char* name, const char* statement, SaveReport& report) {
+    report = SaveReport{};
+    if (name == nullptr || name[0] == '\0') return Refuse(report, kNoName);
+    char expanded[kPathCapacity];
+    if (!ExpandTypedName(name, expanded, sizeof expanded, report)) return false;
+    const bool written = SaveNamed(expanded, statement, report);
+    ShowBackupAsTyped(name, expanded, report);
     return written;
 }
 

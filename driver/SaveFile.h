@@ -43,6 +43,9 @@ struct SaveReport {
 // Puts two lines, the comment line and the statement, each ending in CR LF,
 // into the named file, and nothing else.
 //
+// A name that begins with "~/" or "~user/" is first taken as a shell takes
+// it, from HOME or the password database (see HomeName.h).
+//
 // The name is followed link by link as the system would, but a link in a
 // world-writable sticky directory (such as /tmp) only when it belongs to
 // the user or to the directory's owner, whatever the system's own setting.

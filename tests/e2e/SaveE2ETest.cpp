@@ -69,6 +69,7 @@ struct SaveCase {
     std::function<void(const TempDirectory&)> check;
     std::vector<std::string> wrapper = {};  // runs the program, as strace does
     std::function<void()> inChild = {};     // in the program's directory, before it starts
+    bool homeInside = false;                // HOME is the directory's "home"
 };
 
 void BecomeNobody() {
@@ -87,6 +88,7 @@ protected:
         // The leak check of a sanitizer build cannot run under a tracer.
         if (!c.wrapper.empty()) options.environment.push_back("LSAN_OPTIONS=detect_leaks=0");
         options.directory = dir.Path();
+        if (c.homeInside) options.environment.push_back("HOME=" + (dir / "home"));
         if (c.asNobody && geteuid() == 0) options.inChild = BecomeNobody;
         if (c.inChild) options.inChild = c.inChild;
         PtySession s(options);
@@ -194,6 +196,55 @@ TEST_P(SaveE2E, WhatTheNameLeadsToIsWrittenAsItCanBe) {
     };
     // clang-format on
     for (const SaveCase& c : cases) Run(c);
+}
+
+// A tilde in front names a home directory, as in a shell; each case has a
+// directory of the typed name beside it, so that a name left as typed (or
+// wrongly expanded) lands somewhere the check sees. The messages show the
+// name as typed.
+TEST_P(SaveE2E, ATildeInFrontNamesAHomeDirectory) {
+    const auto makeDirectories = [](const TempDirectory& dir) {
+        for (const char* name : {"home", "~", "~nobody", "~no-such-user-h"}) {
+            ASSERT_EQ(mkdir((dir / name).c_str(), 0755), 0) << name;
+        }
+    };
+    // 53 characters typed (the row's width less the prompt), far more than
+    // 57 once expanded.
+    const std::string longName = "~/" + std::string(47, 'n') + ".cfg";
+    // clang-format off
+    const SaveCase cases[] = {
+        {"~/ is HOME", makeDirectories, "~/binkley.cfg", false, 0, {"Wrote \"~/binkley.cfg\"."},
+         [](const TempDirectory& dir) {
+             EXPECT_EQ(ReadFile(dir / "home/binkley.cfg"), kNew);
+             EXPECT_TRUE(DirectoryEntries(dir / "~").empty());
+         }},
+        {"~/ over a foreign file: the copy named as typed too",
+         [makeDirectories](const TempDirectory& dir) {
+             makeDirectories(dir);
+             WriteBytes(dir / "home/binkley.cfg", kForeign);
+         },
+         "~/binkley.cfg", false, 0, {"Kept the old content as \"~/binkley.cfg.bak\".", "Wrote \"~/binkley.cfg\"."},
+         [](const TempDirectory& dir) {
+             EXPECT_EQ(ReadFile(dir / "home/binkley.cfg"), kNew);
+             EXPECT_EQ(ReadFile(dir / "home/binkley.cfg.bak"), kForeign);
+         }},
+        {"the limit counts the name as typed", makeDirectories, longName, false, 0,
+         {"Wrote \"" + longName + "\"."},
+         [longName](const TempDirectory& dir) { EXPECT_EQ(ReadFile(dir / ("home" + longName.substr(1))), kNew); }},
+        {"~user/ is that user's home (nobody's does not exist)", makeDirectories, "~nobody/b.cfg", false, 1,
+         {"Could not write \"~nobody/b.cfg\": No such file or directory"},
+         [](const TempDirectory& dir) { EXPECT_TRUE(DirectoryEntries(dir / "~nobody").empty()); }},
+        {"an unknown user: as typed", makeDirectories, "~no-such-user-h/b.cfg", false, 0,
+         {"Wrote \"~no-such-user-h/b.cfg\"."},
+         [](const TempDirectory& dir) { EXPECT_EQ(ReadFile(dir / "~no-such-user-h/b.cfg"), kNew); }},
+        {"a tilde elsewhere: as typed", makeDirectories, "home/~", false, 0, {"Wrote \"home/~\"."},
+         [](const TempDirectory& dir) { EXPECT_EQ(ReadFile(dir / "home/~"), kNew); }},
+    };
+    // clang-format on
+    for (SaveCase c : cases) {
+        c.homeInside = true;
+        Run(c);
+    }
 }
 
 TEST_P(SaveE2E, ALinkThatAnotherUserPlantedInASharedDirectoryIsRefused) {
