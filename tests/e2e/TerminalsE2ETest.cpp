@@ -88,6 +88,10 @@ TEST_P(TerminalsE2E, EachTerminalShowsTheColoursItCan) {
         {{"TERM=xterm", "COLORTERM", "LANG=C"}, Palette::Ansi16},
         {{"TERM=linux", "COLORTERM"}, Palette::Ansi8},
         {{"TERM=linux", "COLORTERM", "LANG=C"}, Palette::Ansi8},
+        // NetBSD's console entries pad the alternate character set ($<2>).
+        {{"TERM=wsvt25", "COLORTERM", "LANG=C"}, Palette::Ansi8},
+        {{"TERM=netbsd6", "COLORTERM", "LANG=C"}, Palette::Ansi8},
+        {{"TERM=crt", "COLORTERM", "LANG=C"}, Palette::Ansi8},
     };
     for (const Case& c : cases) {
         std::string where;
@@ -114,6 +118,7 @@ TEST_P(TerminalsE2E, EachTerminalShowsTheColoursItCan) {
         EXPECT_EQ(Describe(s.WaitExit()), "exit 0") << where;
         EXPECT_EQ(s.RowText(2), "Colors 143 57 10 11 14 12 48 7") << where;
         EXPECT_TRUE(ModesEqual(s.Modes(), s.ModesBefore())) << where;
+        EXPECT_EQ(s.Output().find("$<"), std::string::npos) << where << ": terminfo padding sent as text";
     }
 }
 
@@ -153,6 +158,23 @@ TEST_P(TerminalsE2E, SlowInputStillGivesWholeKeys) {
     s.Send("\x1b");
     ASSERT_TRUE(s.WaitForText("[y/N]?"));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "a lone Esc still ends the editor";
+    s.Send("n");
+    EXPECT_EQ(Describe(s.WaitExit()), "exit 0");
+}
+
+// A slow link: ESCDELAY raised as the README advises, and a cursor key whose
+// bytes come further apart than the default wait. The key is one key, and
+// the editor stays.
+TEST_P(TerminalsE2E, ARaisedEscDelayKeepsAKeyWhoseBytesComeSlowly) {
+    PtySession s(Launch(GetParam().path, {}, {"ESCDELAY=3000"}));
+    ASSERT_TRUE(s.WaitForText("Border colour (#112=$70)"));
+    s.Send("\x1b");
+    std::this_thread::sleep_for(300ms);  // six times the default wait
+    s.Send("[C");
+    ASSERT_TRUE(s.WaitForText("Border colour (#113=$71)")) << s.ScreenText();
+    EXPECT_EQ(s.ScreenText().find("[y/N]"), std::string::npos) << "the editor stays";
+    s.Send("\x1b");  // a lone Esc, after the longer wait
+    ASSERT_TRUE(s.WaitForText("[y/N]?")) << s.ScreenText();
     s.Send("n");
     EXPECT_EQ(Describe(s.WaitExit()), "exit 0");
 }

@@ -372,6 +372,37 @@ TEST_P(WindowsE2E, SavingThroughALinkReplacesTheFileBehindIt) {
     EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"link.cfg", "real.cfg", "real.cfg.bak"}));
 }
 
+TEST_P(WindowsE2E, AHardLinkedFileIsWrittenInPlaceAndStaysOneFile) {
+    // A replace would give the name a new file and leave the other name
+    // with the old content; as on Unix, the file itself is written.
+    for (const bool foreign : {false, true}) {
+        SCOPED_TRACE(foreign ? "a foreign file" : "a file of TintLab's");
+        TempDirectory dir;
+        WriteBytes(dir / "a.cfg", foreign ? "; by hand\r\nColors 1 2 3 4 5 6 7 8\r\nPort 2\r\n"
+                                          : SavedFile("Colors 1 2 3 4 5 6 7 8"));
+        const std::string old = ReadFile(dir / "a.cfg");
+        ASSERT_EQ(link((dir / "a.cfg").c_str(), (dir / "b.cfg").c_str()), 0);
+        PtySession s(UnderWine(GetParam(), {}, dir.Path()));
+        SaveAs(s, "a.cfg");
+        EXPECT_EQ(tintlab::e2e::Describe(s.WaitExit()), "exit 0");
+        WaitForRow(s, "Wrote \"a.cfg\".");
+        EXPECT_NE(RowOf(s, "Wrote \"a.cfg\"."), 0) << s.ScreenText();
+        EXPECT_EQ(ReadFile(dir / "a.cfg"), SavedFile(kBuiltInStatement));
+        EXPECT_EQ(ReadFile(dir / "b.cfg"), SavedFile(kBuiltInStatement)) << "the other name sees it";
+        struct stat a {};
+        struct stat b {};
+        ASSERT_EQ(stat((dir / "a.cfg").c_str(), &a), 0);
+        ASSERT_EQ(stat((dir / "b.cfg").c_str(), &b), 0);
+        EXPECT_EQ(a.st_ino, b.st_ino);
+        std::vector<std::string> entries{"a.cfg", "b.cfg"};
+        if (foreign) {
+            entries.insert(entries.begin() + 1, "a.cfg.bak");
+            EXPECT_EQ(ReadFile(dir / "a.cfg.bak"), old);
+        }
+        EXPECT_EQ(DirectoryEntries(dir.Path()), entries) << "no temporary file";
+    }
+}
+
 TEST_P(WindowsE2E, FileNameRunsOnToTheNextRowAndTakesAtMost57Characters) {
     std::string name;
     while (name.size() < 57) name += "abcdefghij";
@@ -463,6 +494,49 @@ TEST_P(WindowsE2E, UsageTextScrollsAShortBuffer) {
     EXPECT_EQ(s.RowText(3), "");
     EXPECT_EQ(s.RowText(7), last);
     EXPECT_EQ(s.RowText(8), "");
+}
+
+// Names outside the ANSI code page, also beyond the BMP: each is the file's
+// own name, never a name with '?' for what the code page lacks (which would
+// also have asked for the usage text). One that does not exist is named in
+// the one line on stderr: as UTF-8 into a pipe, as its characters on the
+// console. (Wine's console gives wide and non-BMP characters cells of its
+// own count, which libvterm does not share: that line is read for the
+// Greek name.)
+TEST_P(WindowsE2E, ConfigurationNamedOutsideTheAnsiCodePage) {
+    const struct {
+        std::string name;
+        bool consoleLineReadable;
+    } cases[] = {{"日本.cfg", false}, {"€ü\U0001D11E.cfg", false}, {"Ωμέγα.cfg", true}};
+    for (const auto& [name, consoleLineReadable] : cases) {
+        TempDirectory dir;
+        WriteBytes(dir / name, "; read by its UTF-16 name\r\nColors 1 2 3 4 5 6 7 8 9 10\r\n");
+        PtySession s(UnderWine(GetParam(), {name}, dir.Path()));
+        ASSERT_TRUE(s.WaitForText(StatusLine("Border colour", 1))) << name << "\n" << s.ScreenText() << s.Stderr();
+        LeaveEditor(s);
+        Type(s, "n");
+        EXPECT_EQ(tintlab::e2e::Describe(s.WaitExit()), "exit 0") << name;
+        WaitForRow(s, std::string(kQuestion) + "n");
+        EXPECT_NE(RowOf(s, "Colors 1 2 3 4 5 6 7 8 9 10"), 0) << name << "\n" << s.ScreenText();
+
+        const std::string line = "\"no-" + name + "\": No such file or directory";
+        PtySession missing(UnderWine(GetParam(), {"no-" + name}, dir.Path()));
+        EXPECT_EQ(tintlab::e2e::Describe(missing.WaitExit()), "exit 1") << name;
+        missing.WaitUntil([&] { return missing.Stderr().find('\n') != std::string::npos; },
+                          std::chrono::seconds(5));
+        EXPECT_NE(missing.Stderr().find(line), std::string::npos) << missing.Stderr();
+        EXPECT_EQ(missing.ScreenText().find("Colour configuration program"), std::string::npos) << "no usage text";
+        if (!consoleLineReadable) continue;
+
+        SessionOptions options = UnderWine(GetParam(), {"no-" + name}, dir.Path());
+        options.stderrToTerminal = true;
+        PtySession onConsole(options);
+        EXPECT_EQ(tintlab::e2e::Describe(onConsole.WaitExit()), "exit 1") << name;
+        // Wine's console wraps a long line oddly: the name and what follows
+        // it stand on one row.
+        EXPECT_TRUE(onConsole.WaitForText("\"no-" + name + "\": No such file", std::chrono::seconds(5)))
+            << onConsole.ScreenText();
+    }
 }
 
 TEST_P(WindowsE2E, BackspaceAndLeftEraseAtTheFileNamePrompt) {

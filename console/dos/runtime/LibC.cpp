@@ -2,7 +2,9 @@
 // functions, formatted output of the kinds it uses, binary file streams for
 // reading, stat for the kind of a path, errno and its texts, and the few
 // hooks the compiler calls. Nothing here allocates.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
@@ -338,6 +340,40 @@ int fclose(FILE* file) {
     Stream* stream = AsStream(file);
     stream->open = false;
     return tintlab::dos::Close(stream->handle).error == 0 ? 0 : EOF;
+}
+
+// Descriptors are DOS handles, for reading: DOS refuses to open a
+// directory as "access denied", which is said as what it is.
+int open(const char* name, int flags, ...) {
+    if ((flags & O_ACCMODE) != O_RDONLY) {
+        errorNumber = EACCES;
+        return -1;
+    }
+    const tintlab::dos::FileResult opened = tintlab::dos::Open(name, 0);
+    if (opened.error == 0) return opened.value;
+    errorNumber = ErrnoOf(opened.error);
+    if (opened.error == 5) {
+        const tintlab::dos::FileResult found = tintlab::dos::Attributes(name);
+        if (found.error == 0 && (found.value & tintlab::dos::kAttributeDirectory) != 0) errorNumber = EISDIR;
+    }
+    return -1;
+}
+
+ssize_t read(int fd, void* buffer, std::size_t size) {
+    const std::uint16_t part = size > 0x8000 ? 0x8000 : static_cast<std::uint16_t>(size);
+    const tintlab::dos::FileResult got = tintlab::dos::Read(static_cast<std::uint16_t>(fd), buffer, part);
+    if (got.error != 0) {
+        errorNumber = ErrnoOf(got.error);
+        return -1;
+    }
+    return got.value;
+}
+
+int close(int fd) {
+    const tintlab::dos::FileResult closed = tintlab::dos::Close(static_cast<std::uint16_t>(fd));
+    if (closed.error == 0) return 0;
+    errorNumber = ErrnoOf(closed.error);
+    return -1;
 }
 
 // The kind of a path only: a directory or a regular file.
