@@ -220,6 +220,50 @@ TEST(DosRunE2E, ConfigurationReadEditedAndSavedOverWithBackup) {
               (std::vector<std::string>{"BINKLEY.BAK", "BINKLEY.CFG", "RC.TXT", "TINTLAB.EXE"}));
 }
 
+// The configuration file as DOS reads it, in blocks of 4 KB: a line of 99
+// characters and more is read in parts, the second one a statement, where
+// the parts straddle the first block's end; Ctrl-Z ends the text.
+struct ConfigCase {
+    const char* label;
+    std::string content;
+    const char* statement;
+};
+
+void PrintTo(const ConfigCase& c, std::ostream* out) { *out << c.label; }
+
+std::string FillerLines(int count) {
+    std::string lines;
+    for (int i = 0; i < count; ++i) lines += "; " + std::string(60, 'x') + "\r\n";
+    return lines;
+}
+
+const ConfigCase kConfigCases[] = {
+    // 63 lines of 64 bytes: the long line runs from byte 4032 past 4096.
+    {"PartsAcrossBlocks", FillerLines(63) + std::string(99, 'y') + "Colors 1 2 3 4 5 6 7 8\r\n",
+     "Colors 1 2 3 4 5 6 7 8"},
+    {"CtrlZEndsTheText", "; mine\r\n\x1A\r\nColors 1 2 3 4 5 6 7 8\r\n", kBuiltInStatement},
+};
+
+class DosConfigE2E : public ::testing::TestWithParam<ConfigCase> {};
+
+TEST_P(DosConfigE2E, StatementFromTheTextAsDosReadsIt) {
+    const ConfigCase& c = GetParam();
+    DosDirectory dir;
+    WriteBytes(dir / "BINKLEY.CFG", c.content);
+    DosBoxSession s(dir.directory.Path(), {"TINTLAB.EXE BINKLEY.CFG"}, VgaFont());
+    ASSERT_STARTED(s);
+    ASSERT_TRUE(s.WaitFor([](const DosScreen& screen) {
+        return screen.RowText(25).rfind("Current work area", 0) == 0;
+    })) << s.Last().Dump();
+    s.Key("Escape");
+    EXPECT_TRUE(s.WaitForRow(c.statement)) << s.Last().Dump();
+    s.Key("n");
+    EXPECT_EQ(s.Finish(), "0") << s.Last().Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DosConfigE2E, ::testing::ValuesIn(kConfigCases),
+                         [](const auto& p) { return std::string(p.param.label); });
+
 // A file that TintLab wrote is replaced without a backup.
 TEST(DosRunE2E, OwnFileReplacedWithoutBackup) {
     DosDirectory dir;
