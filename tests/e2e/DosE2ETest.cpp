@@ -307,6 +307,9 @@ const RefusedCase kRefusedCases[] = {
      "Could not write \"com1.cfg\": This is the name of a device, not of a file"},
     {"NoSuchDirectory", "NODIR\\BINKLEY.CFG", "Could not write \"NODIR\\BINKLEY.CFG\": No such directory"},
     {"NoSuchDrive", "Q:BINKLEY.CFG", "Could not write \"Q:BINKLEY.CFG\": No such drive"},
+    // 60 characters typed, 57 taken.
+    {"LongNameCut", "NODIR\\XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX",
+     "Could not write \"NODIR\\XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX\": No such directory"},
 };
 
 // Makes a file unchangeable on the host for the test's length.
