@@ -19,6 +19,7 @@
 #include "console/Glyphs.h"
 #include "console/Locale.h"
 #include "console/MouseReport.h"
+#include "console/RepeatProbe.h"
 #include "console/ShownText.h"
 #include "console/TerminalSetup.h"
 #include "console/Terminfo.h"
@@ -39,7 +40,8 @@ constexpr int kOutput = STDOUT_FILENO;
 //   ESC [ ? 1000 h ESC [ ? 1006 h   mouse buttons reported in the SGR form,
 //   ESC [ ? 1006 l ESC [ ? 1000 l   only while the editor runs; off in the
 //                                   opposite order
-//   the colour question of ColourQuery.h, once, as the editor starts
+//   the colour question of ColourQuery.h and the repeat probe of
+//   RepeatProbe.h, once, as the editor starts
 constexpr const char* kPlainColours = "\x1b[0m";
 constexpr const char* kClearHome = "\x1b[H\x1b[2J";
 constexpr const char* kPlainClearHome = "\x1b[0m\x1b[H\x1b[2J";
@@ -230,22 +232,36 @@ bool TerminalConsole::BeginFullScreen() {
     }
     SendNow(kPlainClearHome);
     UpdateRestoreBytes();
-    AskForDirectColour();
+    AskTerminal();
     return true;
 }
 
-// Asks the terminal whether it shows direct colour, on the cleared screen
-// before the first frame, and waits a short while for the answers. Keys
-// typed meanwhile go on to the decoder.
-void TerminalConsole::AskForDirectColour() {
+// Asks the terminal what terminfo cannot say for sure, on the cleared screen
+// before the first frame, in one round trip: whether it shows direct colour
+// and whether it repeats glyphs right. It waits a short while for the
+// answers. Keys typed meanwhile go on to the decoder.
+void TerminalConsole::AskTerminal() {
     // The answer comes on the input: only where that is the same terminal,
     // in raw mode, so that nothing is echoed.
-    if (!keyboardTaken_ || !outputIsTerminal_ || !SameTerminal(kInput, kOutput) ||
-        !ShouldAskForDirectColour(colourFacts_)) {
-        return;
-    }
-    SendNow(kColourQuestion);
+    if (!keyboardTaken_ || !outputIsTerminal_ || !SameTerminal(kInput, kOutput)) return;
+    int columns = 0;
+    int rows = 0;
+    if (!tty::WindowSize(kOutput, columns, rows)) columns = 0;
+    const bool colour = ShouldAskForDirectColour(colourFacts_);
+    const bool repeat = ShouldProbeRepeat(terminfo::String("rep"), setup_.glyphs == GlyphMode::Utf8, columns);
+    if (!colour && !repeat) return;
+    if (repeat) out_.Append(MakeRepeatQuestion(columns).View());
+    // The colour question ends in the device attributes request, which
+    // every terminal answers last.
+    SendNow(colour ? kColourQuestion : kRepeatFence);
     ColourAnswerReader reader;
+    RepeatAnswerReader repeats(columns);
+    const auto feed = [&](std::string_view bytes) {
+        for (const char b : bytes) {
+            for (const char key : reader.Feed(static_cast<std::uint8_t>(b)))
+                decoder_.Feed(static_cast<std::uint8_t>(key));
+        }
+    };
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kColourAnswerWait);
     while (!reader.Complete()) {
         const auto left =
@@ -265,14 +281,19 @@ void TerminalConsole::AskForDirectColour() {
                 decoder_.Feed(bytes[i]);
                 continue;
             }
-            for (const char key : reader.Feed(bytes[i])) decoder_.Feed(static_cast<std::uint8_t>(key));
+            feed(repeats.Feed(bytes[i]));
         }
     }
+    feed(repeats.Finish());
     for (const char key : reader.Finish()) decoder_.Feed(static_cast<std::uint8_t>(key));
-    colourFacts_.answer = reader.Answer();
-    const ColourMode colours = DecideColourMode(colourFacts_);
-    if (colours != setup_.colours) {
-        setup_.colours = colours;
+    RendererSetup decided = setup_;
+    if (colour) {
+        colourFacts_.answer = reader.Answer();
+        decided.colours = DecideColourMode(colourFacts_);
+    }
+    decided.repeats = repeat && repeats.Repeats();
+    if (decided.colours != setup_.colours || decided.repeats != setup_.repeats) {
+        setup_ = decided;
         renderer_.Setup(setup_);
         renderer_.StartFullScreen();
     }

@@ -68,7 +68,7 @@ private:
     void SwitchMouseOff();
     InputEvent NextInput(bool pointer);
     bool TakeQueued(bool pointer, InputEvent& event);
-    void AskForDirectColour();
+    void AskTerminal();
 
     KeyDecoder decoder_;
     Renderer renderer_;

@@ -15,6 +15,7 @@
 #include "console/ColourMode.h"
 #include "console/Glyphs.h"
 #include "console/Renderer.h"
+#include "console/RepeatProbe.h"
 #include "console/Screen.h"
 #include "tests/support/RepeatExpander.h"
 
@@ -260,6 +261,21 @@ TEST(RendererPicture, EveryFrameLooksAsTheModelInEveryTerminal) {
         }
         EXPECT_EQ(repeater.Misuses(), 0) << "a repeat that does not follow its glyph";
         EXPECT_EQ(repeater.Repeats() > 0, t.repeats);
+    }
+}
+
+TEST(RendererPicture, TheRepeatProbeFindsAnEmulatorThatLosesItsMargin) {
+    // libvterm repeats, but after a repeat that ends next to the margin the
+    // next letter goes on to the next row: the probe sees that, and sees a
+    // terminal that repeats right wait at the margin.
+    for (const bool right : {false, true}) {
+        Emulator e(kColumns, kRows, true);
+        test::RepeatExpander repeater;
+        const RepeatQuestion question = MakeRepeatQuestion(kColumns);
+        const std::string_view probe = question.View();
+        e.Feed(right ? repeater.Feed(probe) : std::string(probe));
+        EXPECT_EQ(e.Cursor().row + 1, right ? 1 : 2) << right;
+        EXPECT_EQ(e.Cursor().col + 1, right ? kColumns : 2) << right;
     }
 }
 

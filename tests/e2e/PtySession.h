@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/RepeatExpander.h"
+
 struct VTerm;
 struct VTermScreen;
 
@@ -60,6 +62,9 @@ struct SessionOptions {
     std::string directory;          // where the program starts; empty: the current one
     bool stderrToTerminal = false;  // else collected apart, see Stderr()
     std::function<void()> inChild;  // runs in the child before exec
+    // The terminal repeats glyphs (REP) right, at its margin too, which
+    // libvterm does not: the repeats are made in front of it.
+    bool repeats = false;
 };
 
 class PtySession {
@@ -138,6 +143,8 @@ private:
     int bells_ = 0;
     int mouseMode_ = 0;
     termios before_{};
+    bool repeats_ = false;
+    test::RepeatExpander repeater_;
 };
 
 bool ModesEqual(const termios& a, const termios& b);
