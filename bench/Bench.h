@@ -60,6 +60,25 @@ bool HaveCallgrind();
 long long CallgrindInstructions(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                                 std::string_view terminalText = {});
 
+// The byte figures of the editor's frames, per colour depth (without REP,
+// then with it), for the summary and the README.
+struct FrameFigures {
+    static constexpr std::size_t kDepths = 6;
+    const char* name[kDepths] = {};
+    std::size_t steps[kDepths] = {};
+    std::size_t overCurses[kDepths] = {};
+    std::size_t overOptimum[kDepths] = {};  // over 1.05 x the optimum
+    double largestToOptimum[kDepths] = {};
+    double largestToCurses[kDepths] = {};
+    double medianColourToCurses[kDepths] = {};
+    std::size_t colourBytes[kDepths] = {};      // all Right, Left, Up and Down steps
+    std::size_t firstFrameBytes[kDepths] = {};  // the three layouts' first frames
+    std::size_t lastFirstFrame[kDepths] = {};   // XE-R5's first frame
+    std::vector<double> firstToCurses256;
+};
+// Prints the byte table and its summary where asked; gives the figures.
+FrameFigures BenchBytes(bool table);
+
 void BenchStartup(const Options& options);
 void BenchConfig(const Options& options);
 void BenchFrames(const Options& options);

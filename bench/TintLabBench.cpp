@@ -1,9 +1,10 @@
 // TintLab benchmark: what the editor's screens cost on the terminal line,
-// set against curses drawing the same frames and against the tight ideal;
-// the CPU time and instructions of a key; how soon the programs show their
-// first screen in a pseudo-terminal, in how many instructions, and how much
-// memory they take; and how fast a large configuration file is read beside
-// wc -l. It prints figures and never fails on a slow machine.
+// set against curses drawing the same frames and against the optimum of
+// TintLab's own repertoire; the CPU time and instructions of a key; how soon
+// the programs show their first screen in a pseudo-terminal, in how many
+// instructions, and how much memory they take; and how fast a large
+// configuration file is read beside wc -l. It prints figures and never fails
+// on a slow machine.
 //
 //   tintlab_bench [--keys N] [--runs N] [--config-mb N] [--no-callgrind]
 //
