@@ -75,6 +75,14 @@ struct FrameFigures {
     std::size_t firstFrameBytes[kDepths] = {};  // the three layouts' first frames
     std::size_t lastFirstFrame[kDepths] = {};   // XE-R5's first frame
     std::vector<double> firstToCurses256;
+    // The Windows console's updates of the same frames (after the first).
+    std::size_t windowsSteps = 0;
+    double windowsLargest = 0;          // cells written / cells changed
+    double windowsBoundingLargest = 0;  // the same for the bounding rectangle
+    int windowsMostRectangles = 0;
+    std::size_t windowsCells = 0;
+    std::size_t windowsChanged = 0;
+    std::size_t windowsBoundingCells = 0;
 };
 // Prints the byte table and its summary where asked; gives the figures.
 FrameFigures BenchBytes(bool table);

@@ -30,6 +30,7 @@
 #include "console/Renderer.h"
 #include "console/Screen.h"
 #include "console/Terminfo.h"
+#include "console/WindowsSetup.h"
 #include "driver/Arguments.h"
 #include "driver/ColourSet.h"
 #include "editor/Editor.h"
@@ -455,6 +456,40 @@ FrameFigures BenchBytes(bool table) {
                 tableBytes[d].push_back(b);
             }
         }
+        // The Windows console shows the same frames: the cells it writes
+        // against those that changed, and against the bounding rectangle.
+        {
+            const TintLabRun run = RunTintLab(layout.colours, kDepths[0], script.keys, kEsc, 0, true);
+            for (std::size_t k = 1; k < run.screens.size(); ++k) {
+                std::array<Cell, kColumns * kRows> shown{};
+                int left = kColumns + 1, top = 0, right = 0, bottom = 0;
+                for (int row = 1; row <= kRows; ++row) {
+                    for (int column = 1; column <= kColumns; ++column) {
+                        const Cell& was = run.screens[k - 1].At(column, row);
+                        shown[static_cast<std::size_t>((row - 1) * kColumns + column - 1)] = was;
+                        if (was == run.screens[k].At(column, row)) continue;
+                        left = std::min(left, column);
+                        right = std::max(right, column);
+                        if (top == 0) top = row;
+                        bottom = row;
+                    }
+                }
+                static ChangePlan plan;
+                PlanChanges(run.screens[k], shown, false, plan);
+                if (plan.changed == 0) continue;
+                const std::size_t bounding = static_cast<std::size_t>((right - left + 1) * (bottom - top + 1));
+                figures.windowsSteps += 1;
+                figures.windowsLargest =
+                    std::max(figures.windowsLargest,
+                             Ratio(static_cast<std::size_t>(plan.cells), static_cast<std::size_t>(plan.changed)));
+                figures.windowsBoundingLargest = std::max(figures.windowsBoundingLargest,
+                                                          Ratio(bounding, static_cast<std::size_t>(plan.changed)));
+                figures.windowsMostRectangles = std::max(figures.windowsMostRectangles, plan.count);
+                figures.windowsCells += static_cast<std::size_t>(plan.cells);
+                figures.windowsChanged += static_cast<std::size_t>(plan.changed);
+                figures.windowsBoundingCells += bounding;
+            }
+        }
         // Curses sends true colour as 256 colours: the first frame also against that.
         if (!curses256.empty() && !tableBytes[0].empty())
             firstToCurses256.push_back(Ratio(tableBytes[0][0].tintlab, curses256[0]));
@@ -532,6 +567,11 @@ FrameFigures BenchBytes(bool table) {
                     kDepths[d].name, colourBytes[with], colourBytes[d],
                     100.0 * (1.0 - Ratio(colourBytes[with], colourBytes[d])));
     }
+    std::printf(
+        "  Windows console, %zu updates: cells written / cells changed at most %.2f (at most 1.5; the\n"
+        "    bounding rectangle: %.2f), %zu cells for %zu changed (bounding: %zu), at most %d rectangles\n",
+        figures.windowsSteps, figures.windowsLargest, figures.windowsBoundingLargest, figures.windowsCells,
+        figures.windowsChanged, figures.windowsBoundingCells, figures.windowsMostRectangles);
     std::printf("  first frame in true colour / curses' first frame at 256 colours (at most 1.2):");
     for (std::size_t i = 0; i < firstToCurses256.size(); ++i)
         std::printf(" %s %.2f", layouts[i].name, firstToCurses256[i]);
