@@ -99,6 +99,11 @@ void Renderer::Setup(const RendererSetup& setup) {
     termCursorVisible_ = 1;  // as a terminal starts
 }
 
+void Renderer::AllowRepeats(bool repeats) {
+    setup_.repeats = repeats;
+    repeats_ = repeats && setup_.glyphs == GlyphMode::Utf8 && !setup_.plain;
+}
+
 void Renderer::BuildGlyphs() {
     for (int b = 0; b < 256; ++b) {
         const auto byte = static_cast<std::uint8_t>(b);

@@ -74,6 +74,9 @@ struct RendererSetup {
 class Renderer {
 public:
     void Setup(const RendererSetup& setup);
+    // The terminal was found to repeat right (or not) after the start: the
+    // next updates use REP (or do not), with nothing painted again.
+    void AllowRepeats(bool repeats);
 
     // Full screen: the model fills the terminal from its top-left corner.
     // The next Render paints every cell.

@@ -1,6 +1,7 @@
 // Whether the terminal repeats a glyph (REP, ESC [ n b) as it should: found
-// out once as the editor starts, beside the colour question and fenced by
-// the same device attributes request, never taken on terminfo's word alone.
+// out once as the editor starts, never taken on terminfo's word alone. The
+// answer needs no wait: REP is only shorter, so the frames go without it
+// until the answer has come.
 //
 // The probe, on the cleared screen of a terminal W columns wide:
 //   ESC [ 1 ; W-3 H   to the fourth column from the right
@@ -22,10 +23,6 @@ namespace tintlab {
 // The form of terminfo's rep that the renderer sends: the glyph, then
 // ESC [ count-1 b.
 inline constexpr std::string_view kRepeatForm = "%p1%c\x1b[%p2%{1}%-%db";
-
-// The device attributes request that fences the probe where the colour
-// question, which ends in it, is not asked.
-inline constexpr std::string_view kRepeatFence = "\x1b[c";
 
 // Whether to probe at all: terminfo has rep in that form, the glyphs are
 // UTF-8 (the renderer repeats no others) and the width is known.

@@ -232,36 +232,66 @@ bool TerminalConsole::BeginFullScreen() {
     }
     SendNow(kPlainClearHome);
     UpdateRestoreBytes();
-    AskTerminal();
+    AskForRepeat();
+    AskForDirectColour();
     return true;
 }
 
-// Asks the terminal what terminfo cannot say for sure, on the cleared screen
-// before the first frame, in one round trip: whether it shows direct colour
-// and whether it repeats glyphs right. It waits a short while for the
-// answers. Keys typed meanwhile go on to the decoder.
-void TerminalConsole::AskTerminal() {
-    // The answer comes on the input: only where that is the same terminal,
-    // in raw mode, so that nothing is echoed.
+// Asks the terminal whether it repeats glyphs right (RepeatProbe.h), on the
+// cleared screen before the first frame. Nothing waits for the answer: the
+// first frames go without repeats, and the answer, whenever it comes, is
+// taken out of the input on its way to the keys.
+void TerminalConsole::AskForRepeat() {
     if (!keyboardTaken_ || !outputIsTerminal_ || !SameTerminal(kInput, kOutput)) return;
     int columns = 0;
     int rows = 0;
-    if (!tty::WindowSize(kOutput, columns, rows)) columns = 0;
-    const bool colour = ShouldAskForDirectColour(colourFacts_);
-    const bool repeat = ShouldProbeRepeat(terminfo::String("rep"), setup_.glyphs == GlyphMode::Utf8, columns);
-    if (!colour && !repeat) return;
-    if (repeat) out_.Append(MakeRepeatQuestion(columns).View());
-    // The colour question ends in the device attributes request, which
-    // every terminal answers last.
-    SendNow(colour ? kColourQuestion : kRepeatFence);
-    ColourAnswerReader reader;
-    RepeatAnswerReader repeats(columns);
-    const auto feed = [&](std::string_view bytes) {
-        for (const char b : bytes) {
-            for (const char key : reader.Feed(static_cast<std::uint8_t>(b)))
-                decoder_.Feed(static_cast<std::uint8_t>(key));
-        }
+    if (!tty::WindowSize(kOutput, columns, rows)) return;
+    if (!ShouldProbeRepeat(terminfo::String("rep"), setup_.glyphs == GlyphMode::Utf8, columns)) return;
+    SendNow(MakeRepeatQuestion(columns).View());
+    repeatAnswer_ = RepeatAnswerReader(columns);
+    repeatAsked_ = true;
+    // The probe's glyphs are wiped with the colour question's, or here.
+    if (!ShouldAskForDirectColour(colourFacts_)) SendNow(kPlainClearHome);
+}
+
+// Reads what the terminal sent into bytes; kept is how many of them are
+// for the keys, the answer to the repeat probe taken out. A read that held
+// only that answer keeps none, but is no end of input.
+ssize_t TerminalConsole::ReadTerminal(unsigned char* bytes, std::size_t size, std::size_t& kept) {
+    kept = 0;
+    const ssize_t n = read(kInput, bytes, size);
+    if (n <= 0) return n;
+    if (!repeatAsked_) {
+        kept = static_cast<std::size_t>(n);
+        return n;
+    }
+    const auto keep = [&](std::string_view passed) {
+        for (const char c : passed) bytes[kept++] = static_cast<unsigned char>(c);
     };
+    for (ssize_t i = 0; i < n; ++i) keep(repeatAnswer_.Feed(bytes[i]));
+    // A report is written whole: the start of one left at the end of a
+    // read is a key (a lone Esc must not wait here).
+    keep(repeatAnswer_.Finish());
+    if (repeatAnswer_.Answered()) {
+        repeatAsked_ = false;
+        setup_.repeats = repeatAnswer_.Repeats();
+        renderer_.AllowRepeats(setup_.repeats);
+    }
+    return n;
+}
+
+// Asks the terminal whether it shows direct colour, on the cleared screen
+// before the first frame, and waits a short while for the answers. Keys
+// typed meanwhile go on to the decoder.
+void TerminalConsole::AskForDirectColour() {
+    // The answer comes on the input: only where that is the same terminal,
+    // in raw mode, so that nothing is echoed.
+    if (!keyboardTaken_ || !outputIsTerminal_ || !SameTerminal(kInput, kOutput) ||
+        !ShouldAskForDirectColour(colourFacts_)) {
+        return;
+    }
+    SendNow(kColourQuestion);
+    ColourAnswerReader reader;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kColourAnswerWait);
     while (!reader.Complete()) {
         const auto left =
@@ -272,28 +302,24 @@ void TerminalConsole::AskTerminal() {
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) break;
         unsigned char bytes[64];
-        const ssize_t n = read(kInput, bytes, sizeof bytes);
+        std::size_t kept = 0;
+        const ssize_t n = ReadTerminal(bytes, sizeof bytes, kept);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         // The key loop finds out what became of the terminal.
         if (n <= 0) break;
-        for (ssize_t i = 0; i < n; ++i) {
+        for (std::size_t i = 0; i < kept; ++i) {
             if (reader.Complete()) {
                 decoder_.Feed(bytes[i]);
                 continue;
             }
-            feed(repeats.Feed(bytes[i]));
+            for (const char key : reader.Feed(bytes[i])) decoder_.Feed(static_cast<std::uint8_t>(key));
         }
     }
-    feed(repeats.Finish());
     for (const char key : reader.Finish()) decoder_.Feed(static_cast<std::uint8_t>(key));
-    RendererSetup decided = setup_;
-    if (colour) {
-        colourFacts_.answer = reader.Answer();
-        decided.colours = DecideColourMode(colourFacts_);
-    }
-    decided.repeats = repeat && repeats.Repeats();
-    if (decided.colours != setup_.colours || decided.repeats != setup_.repeats) {
-        setup_ = decided;
+    colourFacts_.answer = reader.Answer();
+    const ColourMode colours = DecideColourMode(colourFacts_);
+    if (colours != setup_.colours) {
+        setup_.colours = colours;
         renderer_.Setup(setup_);
         renderer_.StartFullScreen();
     }
@@ -538,11 +564,12 @@ void TerminalConsole::ReadInput() {
     }
     if (ready < 0 || (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) return;
     unsigned char bytes[64];
-    const ssize_t n = read(kInput, bytes, sizeof bytes);
+    std::size_t kept = 0;
+    const ssize_t n = ReadTerminal(bytes, sizeof bytes, kept);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     // End of input or an error: the terminal is gone (the link dropped).
     if (n <= 0) tty::HangUp();
-    for (ssize_t i = 0; i < n; ++i) decoder_.Feed(bytes[i]);
+    for (std::size_t i = 0; i < kept; ++i) decoder_.Feed(bytes[i]);
 }
 
 }  // namespace tintlab
