@@ -17,8 +17,9 @@ struct Options {
     long keys = 10000;  // colour keys per CPU-time measurement
     int runs = 20;      // start-ups per program
     long configMegabytes = 100;
-    bool callgrind = true;  // instruction counts, where valgrind is there
-    const char* self = "";  // this program, for the runs under callgrind
+    bool callgrind = true;         // instruction counts, where valgrind is there
+    const char* self = "";         // this program, for the runs under callgrind
+    const char* readme = nullptr;  // the README whose figures this run writes
 };
 
 using Clock = std::chrono::steady_clock;
@@ -87,9 +88,28 @@ struct FrameFigures {
 // Prints the byte table and its summary where asked; gives the figures.
 FrameFigures BenchBytes(bool table);
 
-void BenchStartup(const Options& options);
-void BenchConfig(const Options& options);
-void BenchFrames(const Options& options);
+// What one run measured, for the README's figures; -1 where it did not.
+struct Measured {
+    double os2FirstFrameMs = -1;  // the median, fork to the status line
+    double cursesFirstFrameMs = -1;
+    std::size_t os2FrameBytes = 0;  // what tintlab-os2 sent up to its first frame
+    long os2HwmKb = -1;
+    double startupInstructions = -1;  // tintlab-os2 / tintlab_curses, exec to the first frame
+    double configToWc = -1;           // reading a large file / wc -l
+    double configInstructionsPerByte = -1;
+    long long colourKeyInstructions = -1;  // the most of any work area
+    long long pagingKeyInstructions = -1;
+    FrameFigures frames;
+};
+
+void BenchStartup(const Options& options, Measured& measured);
+void BenchConfig(const Options& options, Measured& measured);
+void BenchFrames(const Options& options, Measured& measured);
+
+// The README's figures: the blocks between its markers written from a run,
+// or the byte figures, which are exact, checked against a fresh count.
+bool WriteReadmeFigures(const char* path, const Measured& measured);
+int CheckReadmeFigures(const char* path);
 // What callgrind counts: the editor on one layout and work area with count
 // keys of one kind, and one reading of a configuration file.
 int RunKeys(const char* layout, unsigned slot, const char* key, const char* mode, long count);

@@ -616,7 +616,7 @@ constexpr KeyName kKeyNames[] = {{"Right", kRight}, {"Down", kDown}, {"PgDn", kP
 // Keys per count under callgrind: a whole turn of a colour, 16 keys, ten times.
 constexpr long kCountedKeys = 160;
 
-void BenchKeys(const Options& options) {
+void BenchKeys(const Options& options, Measured& measured) {
     const std::vector<Layout> layouts = Layouts();
     const bool callgrind = options.callgrind && HaveCallgrind();
     std::printf("\n== One key: CPU time (best of 3, %ld keys a run) and instructions (callgrind, %ld keys less\n",
@@ -660,6 +660,8 @@ void BenchKeys(const Options& options) {
         }
     }
     if (callgrind) {
+        measured.colourKeyInstructions = worstColour;
+        measured.pagingKeyInstructions = worstPaging;
         std::printf(
             "most instructions: a colour key %lld (target: at most 80000), a paging key %lld (at most 30000)\n",
             worstColour, worstPaging);
@@ -668,10 +670,10 @@ void BenchKeys(const Options& options) {
 
 }  // namespace
 
-void BenchFrames(const Options& options) {
-    BenchBytes(true);
+void BenchFrames(const Options& options, Measured& measured) {
+    measured.frames = BenchBytes(true);
     std::fflush(stdout);
-    BenchKeys(options);
+    BenchKeys(options, measured);
 }
 
 int RunKeys(const char* layoutName, unsigned slot, const char* keyName, const char* modeName, long count) {

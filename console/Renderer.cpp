@@ -535,7 +535,7 @@ void Renderer::ClearFirstFrame(const Screen& screen, OutputBuffer& out) {
     }
     // A clear costs about as much as a dozen blanks written.
     constexpr int kLeastBlanks = 12;
-    constexpr std::size_t kCandidates = 4;
+    constexpr std::size_t kCandidates = 3;
     std::array<int, kCandidates> candidates{};
     std::size_t found = 0;
     for (; found < kCandidates; ++found) {
