@@ -42,7 +42,9 @@ bool RepeatAnswerReader::Take(std::uint8_t byte) {
     } else if (byte == ';') {
         if (inColumn_ || row_ == 0) return false;
         inColumn_ = true;
-    } else if (byte == 'R' && column_ > 0) {
+    } else if (byte == 'R' && column_ > 0 && ((row_ == 1 && column_ >= columns_ - 3) || row_ == 2)) {
+        // Only where the probe can have left the cursor: ESC [ 1 ; 2 R is
+        // also Shift-F3, and a key is never taken.
         answered_ = true;
         repeats_ = row_ == 1 && column_ == columns_;
         heldLength_ = 0;

@@ -36,8 +36,10 @@ struct RepeatQuestion {
 };
 RepeatQuestion MakeRepeatQuestion(int columns);
 
-// Picks the cursor position report out of what the terminal sends; every
-// other byte passes on unchanged, in order.
+// Picks the cursor position report out of what the terminal sends: one that
+// puts the cursor where the probe can have left it (row 1 from its fourth
+// column from the right, or row 2), so that a key of the same form (F3 with
+// modifiers) is never taken. Every other byte passes on unchanged, in order.
 class RepeatAnswerReader {
 public:
     explicit RepeatAnswerReader(int columns) : columns_(columns) {}

@@ -43,6 +43,8 @@ TEST(RepeatProbe, TheReportIsTakenAndEveryOtherBytePassesOn) {
         {"keys around it", "a\x1b[C\x1b[1;80R\x1b\x1b[Bz", "a\x1b[C\x1b\x1b[Bz", true, true},
         {"other answers pass", "\x1bP1$r0m\x1b\\\x1b[?62c", "\x1bP1$r0m\x1b\\\x1b[?62c", false, false},
         {"a modified key is no report", "\x1b[1;5A", "\x1b[1;5A", false, false},
+        {"Shift-F3 has the form of a report, but is a key", "\x1b[1;2R", "\x1b[1;2R", false, false},
+        {"a report of another row passes on", "\x1b[3;80R", "\x1b[3;80R", false, false},
         {"cut short at the end", "\x1b[1;8", "\x1b[1;8", false, false},
         {"too many digits", "\x1b[1;123456R", "\x1b[1;123456R", false, false},
     };
