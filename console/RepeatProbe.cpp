@@ -29,6 +29,8 @@ std::string_view RepeatAnswerReader::Feed(std::uint8_t byte) {
 
 bool RepeatAnswerReader::Take(std::uint8_t byte) {
     const std::size_t at = heldLength_;
+    // Longer than any report (leading zeros): none.
+    if (at >= held_.size()) return false;
     if (at == 0) {
         if (byte != 0x1B) return false;
         row_ = column_ = 0;
@@ -37,7 +39,7 @@ bool RepeatAnswerReader::Take(std::uint8_t byte) {
         if (byte != '[') return false;
     } else if (byte >= '0' && byte <= '9') {
         int& number = inColumn_ ? column_ : row_;
-        if (number >= 10000 || at == held_.size()) return false;
+        if (number >= 10000) return false;
         number = number * 10 + (byte - '0');
     } else if (byte == ';') {
         if (inColumn_ || row_ == 0) return false;
