@@ -33,13 +33,17 @@ constexpr int kInput = STDIN_FILENO;
 constexpr int kOutput = STDOUT_FILENO;
 
 // Escape sequences this file emits itself (the picture's own come from
-// Renderer, the others from terminfo: smcup, rmcup, enacs, civis, cnorm):
+// Renderer, the others from terminfo, their padding left out: smcup, rmcup,
+// enacs, civis, cnorm):
 //   ESC [ 0 m                   colours back to the terminal's own
 //   ESC [ H ESC [ 2 J           clear, cursor home (also where rmcup is none)
 //   ESC [ r ; 1 H               a line of the size notice at row r
 //   ESC [ ? 1000 h ESC [ ? 1006 h   mouse buttons reported in the SGR form,
 //   ESC [ ? 1006 l ESC [ ? 1000 l   only while the editor runs; off in the
 //                                   opposite order
+//   ESC [ ? 9 l ... ESC [ ? 1006 l  every mouse and focus report off, as the
+//                                   editor starts and after a stop, where
+//                                   keys read like reports (SCO consoles)
 //   the colour question of ColourQuery.h and the repeat probe of
 //   RepeatProbe.h, once, as the editor starts
 constexpr const char* kPlainColours = "\x1b[0m";
@@ -47,6 +51,8 @@ constexpr const char* kClearHome = "\x1b[H\x1b[2J";
 constexpr const char* kPlainClearHome = "\x1b[0m\x1b[H\x1b[2J";
 constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1006h";
 constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1000l";
+// X10, button, drag and motion mouse reports, focus reports and the SGR form.
+constexpr const char* kReportsOff = "\x1b[?9l\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1004l\x1b[?1006l";
 
 // terminfo's key strings and the PC scan codes they stand for.
 struct KeyName {
@@ -115,7 +121,9 @@ void TerminalConsole::Prepare() {
     keyWait_ = KeyWaitMilliseconds(std::getenv("ESCDELAY"));
     for (const KeyName& key : kKeyNames) {
         const char* sequence = terminfo::String(key.capability);
-        if (*sequence != '\0') decoder_.Bind(sequence, key.scanCode);
+        if (*sequence == '\0') continue;
+        decoder_.Bind(sequence, key.scanCode);
+        if (KeyLooksLikeReport(sequence)) keysLookLikeReports_ = true;
     }
     PrepareRenderer();
 }
@@ -132,21 +140,21 @@ void TerminalConsole::PrepareRenderer() {
     setup_.bit7 = View().Profile().bit7;
     setup_.defaultAttribute = View().Profile().startAttribute;
     setup_.acsc = terminfo::String("acsc");
-    setup_.enterAcs = terminfo::String("smacs");
-    setup_.exitAcs = terminfo::String("rmacs");
+    setup_.enterAcs = terminfo::Sequence("smacs");
+    setup_.exitAcs = terminfo::Sequence("rmacs");
     const bool hasAcs = *setup_.acsc != '\0' && *setup_.enterAcs != '\0';
     const bool utf8 = UserLocaleIsUtf8();
     SetUtf8Input(utf8);
     setup_.glyphs = utf8 ? GlyphMode::Utf8 : hasAcs ? GlyphMode::Acs : GlyphMode::Ascii;
-    setup_.hideCursor = terminfo::String("civis");
-    setup_.showCursor = terminfo::String("cnorm");
+    setup_.hideCursor = terminfo::Sequence("civis");
+    setup_.showCursor = terminfo::Sequence("cnorm");
     setup_.plain = !outputIsTerminal_ || !terminfoFound_;
     setup_.backColourErase = terminfo::Flag("bce");
-    setup_.eraseChars = terminfo::String("ech");
-    setup_.columnAddress = terminfo::String("hpa");
-    setup_.rowAddress = terminfo::String("vpa");
+    setup_.eraseChars = terminfo::Sequence("ech");
+    setup_.columnAddress = terminfo::Sequence("hpa");
+    setup_.rowAddress = terminfo::Sequence("vpa");
     setup_.marginWaits = terminfo::Flag("am") && terminfo::Flag("xenl");
-    setup_.autoMargins = terminfo::String("smam");
+    setup_.autoMargins = terminfo::Sequence("smam");
     renderer_.Setup(setup_);
     renderer_.StartPage();
     FollowWindowWidth();
@@ -221,11 +229,15 @@ bool TerminalConsole::BeginFullScreen() {
     if (!TakeKeyboard()) return false;
     fullScreen_ = true;
     renderer_.StartFullScreen();
-    out_.Append(terminfo::String("smcup"));
+    out_.Append(terminfo::Sequence("smcup"));
     // Terminals that draw lines through a second character set get it ready.
-    if (setup_.glyphs == GlyphMode::Acs) out_.Append(terminfo::String("enacs"));
-    // Only where the restore bytes can switch it off again.
-    if (keyboardTaken_ && ReportsMouseButtons(term_, terminfo::String("kmous"))) {
+    if (setup_.glyphs == GlyphMode::Acs) out_.Append(terminfo::Sequence("enacs"));
+    if (keysLookLikeReports_) {
+        // SCO-style keys: a report that another program left on would read
+        // as F1 or Page Up, so none may come, and the mouse stays unused.
+        out_.Append(kReportsOff);
+    } else if (keyboardTaken_ && ReportsMouseButtons(term_, terminfo::String("kmous"))) {
+        // Only where the restore bytes can switch it off again.
         out_.Append(kMouseOn);
         mouseOn_ = true;
         decoder_.DeliverMouse(true);
@@ -399,7 +411,7 @@ void TerminalConsole::Report(const char* what, int error) const {
 // Out of the alternate screen. A terminal without one (the Linux console)
 // has its screen cleared instead, so that the editor's picture does not stay.
 const char* TerminalConsole::LeaveFullScreenBytes() const {
-    const char* leave = terminfo::String("rmcup");
+    const char* leave = terminfo::Sequence("rmcup");
     return *leave != '\0' ? leave : kClearHome;
 }
 
@@ -416,9 +428,11 @@ void TerminalConsole::UpdateRestoreBytes() {
     tty::SetRestoreBytes(restore.View());
 
     SmallText resume;
+    // What ran while the program was stopped may have switched reports on.
+    if (keysLookLikeReports_) resume.Add(kReportsOff);
     if (fullScreen_) {
-        resume.Add(terminfo::String("smcup"));
-        if (setup_.glyphs == GlyphMode::Acs) resume.Add(terminfo::String("enacs"));
+        resume.Add(terminfo::Sequence("smcup"));
+        if (setup_.glyphs == GlyphMode::Acs) resume.Add(terminfo::Sequence("enacs"));
         if (!CursorVisible()) resume.Add(setup_.hideCursor);
         if (mouseOn_) resume.Add(kMouseOn);
     }

@@ -88,6 +88,10 @@ TEST_P(TerminalsE2E, EachTerminalShowsTheColoursItCan) {
         {{"TERM=xterm", "COLORTERM", "LANG=C"}, Palette::Ansi16},
         {{"TERM=linux", "COLORTERM"}, Palette::Ansi8},
         {{"TERM=linux", "COLORTERM", "LANG=C"}, Palette::Ansi8},
+        // NetBSD's console entries pad the alternate character set ($<2>).
+        {{"TERM=wsvt25", "COLORTERM", "LANG=C"}, Palette::Ansi8},
+        {{"TERM=netbsd6", "COLORTERM", "LANG=C"}, Palette::Ansi8},
+        {{"TERM=crt", "COLORTERM", "LANG=C"}, Palette::Ansi8},
     };
     for (const Case& c : cases) {
         std::string where;
@@ -115,6 +119,7 @@ TEST_P(TerminalsE2E, EachTerminalShowsTheColoursItCan) {
         EXPECT_EQ(Describe(s.WaitExit()), "exit 0") << where;
         EXPECT_EQ(s.RowText(2), "Colors 143 57 10 11 14 12 48 7") << where;
         EXPECT_TRUE(ModesEqual(s.Modes(), s.ModesBefore())) << where;
+        EXPECT_EQ(s.Output().find("$<"), std::string::npos) << where << ": terminfo padding sent as text";
     }
 }
 
