@@ -519,8 +519,8 @@ void Renderer::ClearFirstFrame(const Screen& screen, OutputBuffer& out) {
     // One clear, where it fills the terminal's screen in the pen's
     // background and nothing beyond the picture: then only the cells that
     // differ from that blank are sent. The background of most blanks is not
-    // always the cheapest, so the few most common ones (and no clear at
-    // all) are each tried on a copy, and the shortest wins.
+    // always the cheapest, so the two most common are each tried on a copy,
+    // and the shorter wins (a third never won in any layout).
     if (!setup_.backColourErase || !exactScreen_) return;
     std::array<int, 128> counts{};
     std::array<std::uint8_t, 128> attributes{};
@@ -535,7 +535,7 @@ void Renderer::ClearFirstFrame(const Screen& screen, OutputBuffer& out) {
     }
     // A clear costs about as much as a dozen blanks written.
     constexpr int kLeastBlanks = 12;
-    constexpr std::size_t kCandidates = 3;
+    constexpr std::size_t kCandidates = 2;
     std::array<int, kCandidates> candidates{};
     std::size_t found = 0;
     for (; found < kCandidates; ++found) {
@@ -546,22 +546,27 @@ void Renderer::ClearFirstFrame(const Screen& screen, OutputBuffer& out) {
         counts[most] = 0;
     }
     if (found == 0) return;
+    // The most common is tried last and kept as it stands where it wins,
+    // so that the frame is mostly rendered once per candidate.
     const std::size_t start = out.Size();
     std::size_t bestCost = 0;
-    int best = -1;  // no clear
-    for (std::size_t i = 0; i <= found; ++i) {
-        const int look = i < found ? candidates[i] : -1;
+    int best = -1;
+    for (std::size_t i = found; i-- > 0;) {
         Renderer trial = *this;
-        if (look >= 0) trial.ClearIn(attributes[static_cast<std::size_t>(look)], out);
+        trial.ClearIn(attributes[static_cast<std::size_t>(candidates[i])], out);
         trial.RenderRows(screen, out);
         const std::size_t cost = out.Size() - start;
-        out.Truncate(start);
-        if (i == 0 || cost < bestCost) {
+        if (best < 0 || cost < bestCost) {
             bestCost = cost;
-            best = look;
+            best = candidates[i];
+            if (i == 0) {
+                *this = trial;
+                return;
+            }
         }
+        out.Truncate(start);
     }
-    if (best >= 0) ClearIn(attributes[static_cast<std::size_t>(best)], out);
+    ClearIn(attributes[static_cast<std::size_t>(best)], out);
 }
 
 void Renderer::ClearIn(std::uint8_t attribute, OutputBuffer& out) {
