@@ -19,6 +19,7 @@
 #include "console/Glyphs.h"
 #include "console/Locale.h"
 #include "console/MouseReport.h"
+#include "console/RepeatProbe.h"
 #include "console/ShownText.h"
 #include "console/TerminalSetup.h"
 #include "console/Terminfo.h"
@@ -43,7 +44,8 @@ constexpr int kOutput = STDOUT_FILENO;
 //   ESC [ ? 9 l ... ESC [ ? 1006 l  every mouse and focus report off, as the
 //                                   editor starts and after a stop, where
 //                                   keys read like reports (SCO consoles)
-//   the colour question of ColourQuery.h, once, as the editor starts
+//   the colour question of ColourQuery.h and the repeat probe of
+//   RepeatProbe.h, once, as the editor starts
 constexpr const char* kPlainColours = "\x1b[0m";
 constexpr const char* kClearHome = "\x1b[H\x1b[2J";
 constexpr const char* kPlainClearHome = "\x1b[0m\x1b[H\x1b[2J";
@@ -242,8 +244,52 @@ bool TerminalConsole::BeginFullScreen() {
     }
     SendNow(kPlainClearHome);
     UpdateRestoreBytes();
+    AskForRepeat();
     AskForDirectColour();
     return true;
+}
+
+// Asks the terminal whether it repeats glyphs right (RepeatProbe.h), on the
+// cleared screen before the first frame. Nothing waits for the answer: the
+// first frames go without repeats, and the answer, whenever it comes, is
+// taken out of the input on its way to the keys.
+void TerminalConsole::AskForRepeat() {
+    if (!keyboardTaken_ || !outputIsTerminal_ || !SameTerminal(kInput, kOutput)) return;
+    int columns = 0;
+    int rows = 0;
+    if (!tty::WindowSize(kOutput, columns, rows)) return;
+    if (!ShouldProbeRepeat(terminfo::String("rep"), setup_.glyphs == GlyphMode::Utf8, columns)) return;
+    SendNow(MakeRepeatQuestion(columns).View());
+    repeatAnswer_ = RepeatAnswerReader(columns);
+    repeatAsked_ = true;
+    // The probe's glyphs are wiped with the colour question's, or here.
+    if (!ShouldAskForDirectColour(colourFacts_)) SendNow(kPlainClearHome);
+}
+
+// Reads what the terminal sent into bytes; kept is how many of them are
+// for the keys, the answer to the repeat probe taken out. A read that held
+// only that answer keeps none, but is no end of input.
+ssize_t TerminalConsole::ReadTerminal(unsigned char* bytes, std::size_t size, std::size_t& kept) {
+    kept = 0;
+    const ssize_t n = read(kInput, bytes, size);
+    if (n <= 0) return n;
+    if (!repeatAsked_) {
+        kept = static_cast<std::size_t>(n);
+        return n;
+    }
+    const auto keep = [&](std::string_view passed) {
+        for (const char c : passed) bytes[kept++] = static_cast<unsigned char>(c);
+    };
+    for (ssize_t i = 0; i < n; ++i) keep(repeatAnswer_.Feed(bytes[i]));
+    // A report is written whole: the start of one left at the end of a
+    // read is a key (a lone Esc must not wait here).
+    keep(repeatAnswer_.Finish());
+    if (repeatAnswer_.Answered()) {
+        repeatAsked_ = false;
+        setup_.repeats = repeatAnswer_.Repeats();
+        renderer_.AllowRepeats(setup_.repeats);
+    }
+    return n;
 }
 
 // Asks the terminal whether it shows direct colour, on the cleared screen
@@ -268,11 +314,12 @@ void TerminalConsole::AskForDirectColour() {
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) break;
         unsigned char bytes[64];
-        const ssize_t n = read(kInput, bytes, sizeof bytes);
+        std::size_t kept = 0;
+        const ssize_t n = ReadTerminal(bytes, sizeof bytes, kept);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         // The key loop finds out what became of the terminal.
         if (n <= 0) break;
-        for (ssize_t i = 0; i < n; ++i) {
+        for (std::size_t i = 0; i < kept; ++i) {
             if (reader.Complete()) {
                 decoder_.Feed(bytes[i]);
                 continue;
@@ -531,11 +578,12 @@ void TerminalConsole::ReadInput() {
     }
     if (ready < 0 || (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) return;
     unsigned char bytes[64];
-    const ssize_t n = read(kInput, bytes, sizeof bytes);
+    std::size_t kept = 0;
+    const ssize_t n = ReadTerminal(bytes, sizeof bytes, kept);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     // End of input or an error: the terminal is gone (the link dropped).
     if (n <= 0) tty::HangUp();
-    for (ssize_t i = 0; i < n; ++i) decoder_.Feed(bytes[i]);
+    for (std::size_t i = 0; i < kept; ++i) decoder_.Feed(bytes[i]);
 }
 
 }  // namespace tintlab

@@ -7,6 +7,9 @@
 // is text again, left in the terminal when the program ends.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -15,6 +18,7 @@
 #include "console/ModelConsole.h"
 #include "console/OutputBuffer.h"
 #include "console/Renderer.h"
+#include "console/RepeatProbe.h"
 
 namespace tintlab {
 
@@ -69,6 +73,8 @@ private:
     InputEvent NextInput(bool pointer);
     bool TakeQueued(bool pointer, InputEvent& event);
     void AskForDirectColour();
+    void AskForRepeat();
+    ssize_t ReadTerminal(unsigned char* bytes, std::size_t size, std::size_t& kept);
 
     KeyDecoder decoder_;
     Renderer renderer_;
@@ -90,6 +96,9 @@ private:
     bool writeErrorTold_ = false;
     RendererSetup setup_;
     ColourFacts colourFacts_;
+    // The repeat probe was sent and its answer has not come.
+    bool repeatAsked_ = false;
+    RepeatAnswerReader repeatAnswer_{0};
 };
 
 }  // namespace tintlab
