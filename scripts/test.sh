@@ -116,6 +116,8 @@ declare -A titles=([formatting]="formatting" [plain]="plain build and tests"
   [windows]="Windows programs: cross build, unit tests and end-to-end tests under Wine"
   [scripts]="scripts: the Debian package, the Makefiles build and install, run.sh"
   [dos]="DOS program: real-mode build, end-to-end tests in DOSBox")
+total_passed=0
+total_skipped=0
 for stage in "$@"; do
   log=$logs/$stage.log
   : >"$summary"
@@ -137,7 +139,11 @@ for stage in "$@"; do
     echo "   passed: $(sed -n 's/^check-format.sh: //p' "$log") ($took s)"
   else
     echo "   passed: $passed tests ($took s)"
+    total_passed=$((total_passed + passed))
+    total_skipped=$((total_skipped + $(grep -c '^skipped ' "$summary" || true)))
   fi
   report_skipped
 done
+# Every test of every stage that ran, in the form that CI reads.
+[ "$total_passed" -gt 0 ] && echo "tests: $total_passed passed, 0 failed, $total_skipped skipped"
 rm -f "$summary" "$logs/ctest.out"
