@@ -39,7 +39,11 @@ constexpr int kOutput = STDOUT_FILENO;
 //   ESC [ ? 1000 h ESC [ ? 1006 h   mouse buttons reported in the SGR form,
 //   ESC [ ? 1006 l ESC [ ? 1000 l   only while the editor runs; off in the
 //                                   opposite order
-//   the colour question of ColourQuery.h, once, as the editor starts
+//   ESC [ 2 ; 1 H                   the cursor away from where it started,
+//                                   before the alternate screen is left
+//   the questions of ColourQuery.h: the cursor position before the
+//   alternate screen and after it, the colour question (or who the terminal
+//   is) as the editor starts
 constexpr const char* kPlainColours = "\x1b[0m";
 constexpr const char* kClearHome = "\x1b[H\x1b[2J";
 constexpr const char* kPlainClearHome = "\x1b[0m\x1b[H\x1b[2J";
@@ -219,35 +223,58 @@ bool TerminalConsole::BeginFullScreen() {
     if (!TakeKeyboard()) return false;
     fullScreen_ = true;
     renderer_.StartFullScreen();
+    // The answers come on the input: only where that is the same terminal,
+    // in raw mode, so that nothing is echoed.
+    askable_ = keyboardTaken_ && outputIsTerminal_ && SameTerminal(kInput, kOutput);
+    // Where the cursor is before the alternate screen: after leaving it, the
+    // cursor is back there only where the terminal really switched.
+    if (askable_ && *terminfo::String("rmcup") != '\0') {
+        SendQuestion(kPositionQuestion);
+        answers_.ExpectPosition();
+    }
     out_.Append(terminfo::String("smcup"));
     // Terminals that draw lines through a second character set get it ready.
     if (setup_.glyphs == GlyphMode::Acs) out_.Append(terminfo::String("enacs"));
-    // Only where the restore bytes can switch it off again.
-    if (keyboardTaken_ && ReportsMouseButtons(term_, terminfo::String("kmous"))) {
-        out_.Append(kMouseOn);
-        mouseOn_ = true;
-        decoder_.DeliverMouse(true);
-    }
     SendNow(kPlainClearHome);
     UpdateRestoreBytes();
-    AskForDirectColour();
+    AskTheTerminal();
+    SwitchMouseOnWhereWanted();
     return true;
 }
 
-// Asks the terminal whether it shows direct colour, on the cleared screen
-// before the first frame, and waits a short while for the answers. Keys
-// typed meanwhile go on to the decoder.
-void TerminalConsole::AskForDirectColour() {
-    // The answer comes on the input: only where that is the same terminal,
-    // in raw mode, so that nothing is echoed.
-    if (!keyboardTaken_ || !outputIsTerminal_ || !SameTerminal(kInput, kOutput) ||
-        !ShouldAskForDirectColour(colourFacts_)) {
-        return;
+// Asks the terminal who it is and whether it shows direct colour, on the
+// cleared screen before the first frame, and waits a short while for the
+// answers. Keys typed meanwhile go on to the decoder; answers that come
+// later are still taken (ReadInput) and the editor painted again.
+void TerminalConsole::AskTheTerminal() {
+    const Question question = askable_ ? QuestionFor(colourFacts_) : Question::None;
+    if (question == Question::None) return;
+    SendQuestion(question == Question::Colours ? kColourQuestion : kWhoQuestion);
+    WaitForAnswers(kColourAnswerWait);
+    ApplyAnswers();
+    // A terminal that showed the question instead of taking it has it wiped.
+    SendNow(kPlainClearHome);
+}
+
+// Sends a question that ends with the device attributes, and awaits its
+// answers (with those of the questions before it) until the late wait ends.
+void TerminalConsole::SendQuestion(std::string_view question) {
+    if (answersPending_) {
+        answers_.ExpectFence();
+    } else {
+        answers_ = ColourAnswerReader();
+        answersPending_ = true;
     }
-    SendNow(kColourQuestion);
-    ColourAnswerReader reader;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kColourAnswerWait);
-    while (!reader.Complete()) {
+    answersDeadline_ =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kColourAnswerWait + kLateAnswerWait);
+    SendNow(question);
+}
+
+// Reads the terminal's input until every awaited answer has come or the
+// time is up; true where they all came.
+bool TerminalConsole::WaitForAnswers(int milliseconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (answersPending_) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
         if (left <= 0) break;
@@ -260,24 +287,62 @@ void TerminalConsole::AskForDirectColour() {
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         // The key loop finds out what became of the terminal.
         if (n <= 0) break;
-        for (ssize_t i = 0; i < n; ++i) {
-            if (reader.Complete()) {
-                decoder_.Feed(bytes[i]);
-                continue;
-            }
-            for (const char key : reader.Feed(bytes[i])) decoder_.Feed(static_cast<std::uint8_t>(key));
-        }
+        for (ssize_t i = 0; i < n; ++i) FeedInput(bytes[i]);
     }
-    for (const char key : reader.Finish()) decoder_.Feed(static_cast<std::uint8_t>(key));
-    colourFacts_.answer = reader.Answer();
+    return !answersPending_;
+}
+
+// One byte from the terminal: through the reader of the answers while some
+// are awaited, then to the key decoder.
+void TerminalConsole::FeedInput(std::uint8_t byte) {
+    if (!answersPending_) {
+        decoder_.Feed(byte);
+        return;
+    }
+    for (const char key : answers_.Feed(byte)) decoder_.Feed(static_cast<std::uint8_t>(key));
+    if (answers_.Complete()) answersPending_ = false;
+}
+
+// The late wait is over: what the reader held was no answer after all.
+void TerminalConsole::EndAnswers() {
+    if (!answersPending_) return;
+    answersPending_ = false;
+    for (const char key : answers_.Finish()) decoder_.Feed(static_cast<std::uint8_t>(key));
+}
+
+// Takes what the terminal has answered so far: who it is, its colours (the
+// editor painted again where they change) and the mouse.
+void TerminalConsole::ApplyAnswers() {
+    const TerminalAnswers& answers = answers_.Answers();
+    if (startRow_ == 0 && answers.row > 0) {
+        startRow_ = answers.row;
+        startColumn_ = answers.column;
+    }
+    known_ = IdentifyTerminal(answers);
+    colourFacts_.answer = answers_.Answer();
+    colourFacts_.paletteAnswered = answers.palette;
+    colourFacts_.knownDirect = known_.traits.directColour;
+    colourFacts_.knownPalette = known_.traits.palette256;
     const ColourMode colours = DecideColourMode(colourFacts_);
-    if (colours != setup_.colours) {
+    if (fullScreen_ && colours != setup_.colours) {
         setup_.colours = colours;
         renderer_.Setup(setup_);
         renderer_.StartFullScreen();
     }
-    // A terminal that showed the question instead of taking it has it wiped.
-    SendNow(kPlainClearHome);
+    SwitchMouseOnWhereWanted();
+}
+
+// Mouse reporting in the editor, where the terminal has it and a lone Esc
+// still arrives alone with it on, and only where the restore bytes can
+// switch it off again.
+void TerminalConsole::SwitchMouseOnWhereWanted() {
+    if (!fullScreen_ || mouseOn_ || !keyboardTaken_ || !ReportsMouseButtons(term_, terminfo::String("kmous")))
+        return;
+    if (MouseHoldsLoneEscape(term_, known_.name.empty() ? nullptr : &known_.traits)) return;
+    SendNow(kMouseOn);
+    mouseOn_ = true;
+    decoder_.DeliverMouse(true);
+    UpdateRestoreBytes();
 }
 
 void TerminalConsole::EndFullScreen() {
@@ -285,7 +350,10 @@ void TerminalConsole::EndFullScreen() {
     ShowModel();
     SwitchMouseOff();
     out_.Append(kPlainColours);
-    out_.Append(LeaveFullScreenBytes());
+    const bool stayed = AlternateScreenStayed();
+    // A terminal that ignored the alternate screen (GNU screen without
+    // altscreen) still shows the editor: cleared, as on the Linux console.
+    if (stayed) SendNow(kClearHome);
     fullScreen_ = false;
     tooSmall_ = false;
     // The model now stands for the fresh page, not the editor's screen.
@@ -298,6 +366,25 @@ void TerminalConsole::EndFullScreen() {
     FollowWindowWidth();
     ShowModel();
     UpdateRestoreBytes();
+}
+
+// Leaves the alternate screen and finds out whether the terminal really
+// switched back: the cursor, put elsewhere first, is then where it was
+// before the editor. Only where that position is known; the terminal's
+// answer is awaited as long as late answers are.
+bool TerminalConsole::AlternateScreenStayed() {
+    if (startRow_ == 0 || answersPending_ || !askable_) {
+        out_.Append(LeaveFullScreenBytes());
+        return false;
+    }
+    const bool home = startRow_ == 1 && startColumn_ == 1;
+    out_.Append(home ? "\x1b[2;1H" : "\x1b[H");
+    out_.Append(LeaveFullScreenBytes());
+    SendQuestion(kPositionQuestion);
+    answers_.ExpectPosition();
+    WaitForAnswers(kLateAnswerWait);
+    const TerminalAnswers& answers = answers_.Answers();
+    return answers.row > 0 && (answers.row != startRow_ || answers.column != startColumn_);
 }
 
 bool TerminalConsole::Finish() {
@@ -494,7 +581,20 @@ bool TerminalConsole::TakeQueued(bool pointer, InputEvent& event) {
 void TerminalConsole::ReadInput() {
     pollfd fds[2] = {{kInput, POLLIN, 0}, {tty::WakeDescriptor(), POLLIN, 0}};
     const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
-    const int ready = poll(fds, count, decoder_.Waiting() ? keyWait_ : -1);
+    // The key wait for an Esc, and the end of the wait for late answers.
+    int timeout = decoder_.Waiting() ? keyWait_ : -1;
+    bool keyTimer = decoder_.Waiting();
+    if (answersPending_) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(answersDeadline_ -
+                                                                                std::chrono::steady_clock::now())
+                              .count();
+        const int late = left > 0 ? static_cast<int>(left) : 0;
+        if (timeout < 0 || late < timeout) {
+            timeout = late;
+            keyTimer = false;
+        }
+    }
+    const int ready = poll(fds, count, timeout);
     if (ready < 0 && errno != EINTR) tty::HangUp();
     if (count == 2 && (fds[1].revents & POLLIN) != 0) {
         char drain[64];
@@ -512,7 +612,12 @@ void TerminalConsole::ReadInput() {
     }
     if (resumed || (resized && fullScreen_)) PaintAgain();
     if (ready == 0) {
-        decoder_.Timeout();
+        if (answersPending_ && std::chrono::steady_clock::now() >= answersDeadline_) {
+            EndAnswers();
+            ApplyAnswers();
+            ShowModel();
+        }
+        if (keyTimer) decoder_.Timeout();
         return;
     }
     if (ready < 0 || (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) return;
@@ -521,7 +626,13 @@ void TerminalConsole::ReadInput() {
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     // End of input or an error: the terminal is gone (the link dropped).
     if (n <= 0) tty::HangUp();
-    for (ssize_t i = 0; i < n; ++i) decoder_.Feed(bytes[i]);
+    const bool pending = answersPending_;
+    for (ssize_t i = 0; i < n; ++i) FeedInput(bytes[i]);
+    // The last of the late answers: the editor in the colours they allow.
+    if (pending && !answersPending_) {
+        ApplyAnswers();
+        ShowModel();
+    }
 }
 
 }  // namespace tintlab

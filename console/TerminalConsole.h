@@ -10,8 +10,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include <chrono>
+
 #include "console/ColourMode.h"
+#include "console/ColourQuery.h"
 #include "console/KeyDecoder.h"
+#include "console/KnownTerminals.h"
 #include "console/ModelConsole.h"
 #include "console/OutputBuffer.h"
 #include "console/Renderer.h"
@@ -68,7 +72,14 @@ private:
     void SwitchMouseOff();
     InputEvent NextInput(bool pointer);
     bool TakeQueued(bool pointer, InputEvent& event);
-    void AskForDirectColour();
+    void AskTheTerminal();
+    void SendQuestion(std::string_view question);
+    bool WaitForAnswers(int milliseconds);
+    void FeedInput(std::uint8_t byte);
+    void EndAnswers();
+    void ApplyAnswers();
+    void SwitchMouseOnWhereWanted();
+    bool AlternateScreenStayed();
 
     KeyDecoder decoder_;
     Renderer renderer_;
@@ -88,6 +99,15 @@ private:
     bool writeErrorTold_ = false;
     RendererSetup setup_;
     ColourFacts colourFacts_;
+    // The terminal's answers, while some are still awaited: every byte goes
+    // through the reader first, until the answers end or the time is up.
+    ColourAnswerReader answers_;
+    bool answersPending_ = false;
+    std::chrono::steady_clock::time_point answersDeadline_{};
+    bool askable_ = false;  // the terminal may be asked: it is stdin and stdout, in raw mode
+    KnownTerminal known_;   // who the terminal said it is
+    int startRow_ = 0;      // the cursor before the alternate screen, 0 where not known
+    int startColumn_ = 0;
 };
 
 }  // namespace tintlab

@@ -98,4 +98,9 @@ bool ReportsMouseButtons(const char* term, const char* kmous) {
     return false;
 }
 
+bool MouseHoldsLoneEscape(const char* term, const TerminalTraits* known) {
+    if (known != nullptr) return known->holdsLoneEscape;
+    return term != nullptr && OfFamily(term, "screen");
+}
+
 }  // namespace tintlab

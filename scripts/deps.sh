@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and packaging TintLab
 # need, where they are missing. Safe to run again.
-#   bash scripts/deps.sh [build] [test] [package] [windows]   (no argument: all)
+#   bash scripts/deps.sh [build] [test] [package] [windows] [terminals]
+# (no argument: all but terminals)
 set -euo pipefail
 
 # Building and running the programs.
 build=(g++ cmake ninja-build pkg-config make libncurses-dev ncurses-term)
 # The tests: unit and end-to-end tests, sanitizers, fuzzing, the benchmark
-# (valgrind counts its instructions), the formatting check (clang-format).
-test=(libgtest-dev libvterm-dev valgrind clang libclang-rt-14-dev clang-format)
+# (valgrind counts its instructions), the formatting check (clang-format), and
+# GNU screen and tmux, whose answers and behaviour the terminal tests check.
+test=(libgtest-dev libvterm-dev valgrind clang libclang-rt-14-dev clang-format screen tmux)
 # The Debian package (scripts/package.sh) and its test: dependencies from the
 # binaries (dpkg-shlibdeps), the hardening flags (dpkg-buildflags), lintian,
 # and man to read the installed manual pages.
@@ -16,6 +18,9 @@ package=(dpkg-dev lintian man-db)
 # The Windows console programs: MinGW-w64 (POSIX threads model), the
 # GoogleTest sources to build for it, and Wine to run them.
 windows=(g++-mingw-w64-x86-64-posix googletest wine wine64)
+# Not in the default set: real terminals under a virtual display, to record
+# what they answer to the start-up question (tools/terminal-answers).
+terminals=(xvfb xterm rxvt-unicode stterm alacritty lxterminal)
 
 [ $# -eq 0 ] && set -- build test package windows
 packages=()
@@ -25,7 +30,8 @@ for group in "$@"; do
     test) packages+=("${build[@]}" "${test[@]}") ;;
     package) packages+=("${build[@]}" "${package[@]}") ;;
     windows) packages+=("${build[@]}" "${windows[@]}") ;;
-    *) echo "deps.sh: unknown group: $group (build, test, package or windows)" >&2; exit 2 ;;
+    terminals) packages+=("${terminals[@]}") ;;
+    *) echo "deps.sh: unknown group: $group (build, test, package, windows or terminals)" >&2; exit 2 ;;
   esac
 done
 
