@@ -45,7 +45,9 @@ inline constexpr std::string_view kColourQuestion =
     "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m\x1bP+q524742\x1b\\\x1b[>c\x1b[>q\x1b[c";
 // Who the terminal is, without the colour requests.
 inline constexpr std::string_view kWhoQuestion = "\x1b[>c\x1b[>q\x1b[c";
-// Where the cursor is, with the attributes behind it.
+// Where the cursor is: alone in front of another question, or with the
+// attributes behind it.
+inline constexpr std::string_view kPositionRequest = "\x1b[6n";
 inline constexpr std::string_view kPositionQuestion = "\x1b[6n\x1b[c";
 
 // How long the first frame waits for the answers, in milliseconds; a

@@ -227,9 +227,15 @@ bool TerminalConsole::BeginFullScreen() {
     // in raw mode, so that nothing is echoed.
     askable_ = keyboardTaken_ && outputIsTerminal_ && SameTerminal(kInput, kOutput);
     // Where the cursor is before the alternate screen: after leaving it, the
-    // cursor is back there only where the terminal really switched.
+    // cursor is back there only where the terminal really switched. The
+    // question that follows ends its answer; where none does, it ends itself.
     if (askable_ && *terminfo::String("rmcup") != '\0') {
-        SendQuestion(kPositionQuestion);
+        if (QuestionFor(colourFacts_) == Question::None) {
+            SendQuestion(kPositionQuestion);
+        } else {
+            BeginAnswers();
+            out_.Append(kPositionRequest);
+        }
         answers_.ExpectPosition();
     }
     out_.Append(terminfo::String("smcup"));
@@ -259,15 +265,21 @@ void TerminalConsole::AskTheTerminal() {
 // Sends a question that ends with the device attributes, and awaits its
 // answers (with those of the questions before it) until the late wait ends.
 void TerminalConsole::SendQuestion(std::string_view question) {
-    if (answersPending_) {
-        answers_.ExpectFence();
-    } else {
+    BeginAnswers();
+    if (!fenceFree_) answers_.ExpectFence();
+    fenceFree_ = false;
+    SendNow(question);
+}
+
+// Answers are awaited from now on, until the late wait ends.
+void TerminalConsole::BeginAnswers() {
+    if (!answersPending_) {
         answers_ = ColourAnswerReader();
         answersPending_ = true;
+        fenceFree_ = true;
     }
     answersDeadline_ =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kColourAnswerWait + kLateAnswerWait);
-    SendNow(question);
 }
 
 // Reads the terminal's input until every awaited answer has come or the

@@ -73,6 +73,7 @@ private:
     InputEvent NextInput(bool pointer);
     bool TakeQueued(bool pointer, InputEvent& event);
     void AskTheTerminal();
+    void BeginAnswers();
     void SendQuestion(std::string_view question);
     bool WaitForAnswers(int milliseconds);
     void FeedInput(std::uint8_t byte);
@@ -103,6 +104,7 @@ private:
     // through the reader first, until the answers end or the time is up.
     ColourAnswerReader answers_;
     bool answersPending_ = false;
+    bool fenceFree_ = false;  // the reader's first device attributes belong to no question yet
     std::chrono::steady_clock::time_point answersDeadline_{};
     bool askable_ = false;  // the terminal may be asked: it is stdin and stdout, in raw mode
     KnownTerminal known_;   // who the terminal said it is

@@ -1,0 +1,70 @@
+// The programs inside the real GNU screen (Debian's, with its own
+// /etc/screenrc, which leaves altscreen off), shown through libvterm as the
+// terminal screen runs in: Esc must leave the editor although screen holds
+// a lone Esc while mouse reporting is on, and the statement must not be
+// glued to the mock-up where screen ignores the alternate screen.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Fixtures.h"
+#include "Programs.h"
+
+namespace tintlab::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char kStatus[] = "Current work area: Border colour (#112=$70)";
+
+class MultiplexerE2E : public ::testing::TestWithParam<Program> {};
+
+TEST_P(MultiplexerE2E, InGnuScreenEscLeavesAndTheStatementStartsClean) {
+    struct Case {
+        const char* name;
+        const char* screenrc;  // null: only Debian's /etc/screenrc
+        int headingRow;        // where the statement's heading comes
+    };
+    const Case cases[] = {
+        // The alternate screen ignored: cleared, the heading at the top.
+        {"altscreen off", nullptr, 1},
+        // Honoured: the shell's line is back and the heading follows it.
+        {"altscreen on", "altscreen on\n", 2},
+    };
+    for (const Case& c : cases) {
+        const std::string where = std::string(c.name) + ": ";
+        const TempDirectory dir;
+        // screen wants its socket directory to be the user's alone.
+        std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_all);
+        SessionOptions options;
+        options.argv = {"/usr/bin/screen"};
+        if (c.screenrc != nullptr) {
+            WriteBytes(dir / "screenrc", c.screenrc);
+            options.argv.insert(options.argv.end(), {"-c", dir / "screenrc"});
+        }
+        options.argv.insert(options.argv.end(), {"-S", "tintlab-e2e", "/bin/sh", "-c",
+                                                 std::string("echo before; exec '") + GetParam().path + "'"});
+        options.environment = {"TERM=xterm-256color", "COLORTERM", "SCREENDIR=" + dir.Path(), "SHELL=/bin/sh"};
+        PtySession s(options);
+        ASSERT_TRUE(s.WaitForText(kStatus)) << where << s.ScreenText();
+        // screen was asked for no mouse reporting, so it asks the terminal for none.
+        EXPECT_FALSE(s.MouseReported()) << where;
+        s.Press(EmulatorKey::Escape);
+        ASSERT_TRUE(s.WaitForText("[y/N]?")) << where << s.ScreenText();
+        EXPECT_EQ(RowOf(s, kHeading), c.headingRow) << where << s.ScreenText();
+        EXPECT_EQ(RowOf(s, kBuiltInStatement), c.headingRow + 1) << where << s.ScreenText();
+        EXPECT_EQ(s.ScreenText().find("Current work area"), std::string::npos) << where << s.ScreenText();
+        s.Send("n");
+        EXPECT_NE(s.WaitExit(), -1) << where << s.ScreenText();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, MultiplexerE2E, ::testing::ValuesIn(kPrograms),
+                         [](const ::testing::TestParamInfo<Program>& p) {
+                             return std::string(p.param.os2 ? "Os2" : "Dos");
+                         });
+
+}  // namespace
+}  // namespace tintlab::e2e
