@@ -19,7 +19,7 @@ package=(dpkg-dev lintian man-db)
 # GoogleTest sources to build for it, and Wine to run them.
 windows=(g++-mingw-w64-x86-64-posix googletest wine wine64)
 # Not in the default set: real terminals under a virtual display, to record
-# what they answer to the start-up question (tools/terminal-answers).
+# what they answer to the start-up question (tools/terminal-answers.sh).
 terminals=(xvfb xterm rxvt-unicode stterm alacritty lxterminal)
 
 [ $# -eq 0 ] && set -- build test package windows

@@ -61,6 +61,27 @@ TEST_P(MultiplexerE2E, InGnuScreenEscLeavesAndTheStatementStartsClean) {
     }
 }
 
+TEST_P(MultiplexerE2E, InTmuxUnderGnuScreensNameTheMouseWorks) {
+    // tmux 3.3a gives its panes TERM=screen, GNU screen's name; it says who
+    // it is, so the editor asks for the mouse there, and tmux passes it on.
+    const TempDirectory dir;
+    WriteBytes(dir / "tmux.conf", "set -g mouse on\nset -g status off\nset -g default-terminal screen\n");
+    SessionOptions options;
+    options.argv = {"/usr/bin/tmux", "-f",          dir / "tmux.conf", "-S",
+                    dir / "socket",  "new-session", GetParam().path};
+    options.environment = {"TERM=xterm-256color", "COLORTERM", "TMUX"};
+    PtySession s(options);
+    ASSERT_TRUE(s.WaitForText(kStatus)) << s.ScreenText();
+    ASSERT_TRUE(s.WaitUntil([&] { return s.MouseReported(); })) << "tmux asked for no mouse reports";
+    // A click in the Today at a Glance window of the 2.60 layout.
+    s.Click(30, 3);
+    EXPECT_TRUE(s.WaitForText("Current work area: Today at a Glance window")) << s.ScreenText();
+    s.Press(EmulatorKey::Escape);
+    ASSERT_TRUE(s.WaitForText("[y/N]?")) << s.ScreenText();
+    s.Send("n");
+    EXPECT_NE(s.WaitExit(), -1) << s.ScreenText();
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, MultiplexerE2E, ::testing::ValuesIn(kPrograms),
                          [](const ::testing::TestParamInfo<Program>& p) {
                              return std::string(p.param.os2 ? "Os2" : "Dos");
