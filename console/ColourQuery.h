@@ -92,6 +92,11 @@ public:
     ColourAnswer Answer() const;
     const TerminalAnswers& Answers() const { return answers_; }
 
+    // Bytes are held as what may be the start of an answer; HoldsEscapeOnly
+    // where that is a lone Esc, which may also be the Esc key.
+    bool Holding() const { return heldLength_ > 0; }
+    bool HoldsEscapeOnly() const { return heldLength_ == 1; }
+
     // One more question was sent, ended by the device attributes.
     void ExpectFence() { ++fences_; }
     // A cursor position report is to come; the old one is forgotten.

@@ -311,7 +311,25 @@ void TerminalConsole::FeedInput(std::uint8_t byte) {
         decoder_.Feed(byte);
         return;
     }
-    for (const char key : answers_.Feed(byte)) decoder_.Feed(static_cast<std::uint8_t>(key));
+    const auto now = std::chrono::steady_clock::now();
+    const bool held = answers_.Holding();
+    if (answers_.HoldsEscapeOnly()) escapeStoodAlone_ = now - escapeHeldAt_ > std::chrono::milliseconds(keyWait_);
+    const bool stoodAlone = held && escapeStoodAlone_;
+    const std::string_view released = answers_.Feed(byte);
+    // A new answer may begin with this byte.
+    if (answers_.Holding() && (!held || !released.empty())) {
+        escapeHeldAt_ = now;
+        escapeStoodAlone_ = false;
+    }
+    std::size_t from = 0;
+    if (stoodAlone && !released.empty()) {
+        // No answer after all, and the Esc it began with came alone: the
+        // Esc key, as the decoder would have taken it without the reader.
+        decoder_.Feed(static_cast<std::uint8_t>(released[0]));
+        decoder_.Timeout();
+        from = 1;
+    }
+    for (const char key : released.substr(from)) decoder_.Feed(static_cast<std::uint8_t>(key));
     if (answers_.Complete()) answersPending_ = false;
 }
 

@@ -104,7 +104,11 @@ private:
     // through the reader first, until the answers end or the time is up.
     ColourAnswerReader answers_;
     bool answersPending_ = false;
-    bool fenceFree_ = false;  // the reader's first device attributes belong to no question yet
+    bool fenceFree_ = false;
+    // When the Esc that the reader holds came, and whether the byte after it
+    // came later than the key wait (so that Esc, if no answer, was a key).
+    std::chrono::steady_clock::time_point escapeHeldAt_{};
+    bool escapeStoodAlone_ = false;  // the reader's first device attributes belong to no question yet
     std::chrono::steady_clock::time_point answersDeadline_{};
     bool askable_ = false;  // the terminal may be asked: it is stdin and stdout, in raw mode
     KnownTerminal known_;   // who the terminal said it is

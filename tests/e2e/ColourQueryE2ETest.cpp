@@ -206,6 +206,20 @@ TEST_P(ColourQueryE2E, ALateAnswerPaintsAgainAndNoPartOfItIsAKey) {
     }
 }
 
+TEST_P(ColourQueryE2E, AnEscAndAKeyWhileAnswersAreAwaitedStayTwoKeys) {
+    // The terminal answers nothing; the Esc, which might begin an answer, is
+    // held until the next key, which comes later than the key wait: Esc
+    // leaves the editor and the key answers the question.
+    PtySession s(Launch(GetParam().path, kArguments, {"TERM=xterm-256color", "COLORTERM", "ESCDELAY=20"}));
+    Answer(s, "");
+    ASSERT_TRUE(s.WaitForText(kStatus)) << s.ScreenText();
+    s.Send("\x1b");
+    s.Settle(100ms);
+    s.Send("n");
+    EXPECT_EQ(Describe(s.WaitExit()), "exit 0") << s.ScreenText();
+    EXPECT_EQ(RowOf(s, "Colors 96 9 10 11 14 12 48 7"), 2) << s.ScreenText();
+}
+
 TEST_P(ColourQueryE2E, ASignalDuringTheWaitRestoresTheTerminal) {
     PtySession s(Launch(GetParam().path, kArguments, {"TERM=xterm-256color", "COLORTERM"}));
     Answer(s, "");

@@ -5,6 +5,7 @@
 // glued to the mock-up where screen ignores the alternate screen.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +19,23 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr char kStatus[] = "Current work area: Border colour (#112=$70)";
+
+// Ends a multiplexer's server when the test is done: killing the client
+// that the session started leaves it running.
+class QuitAtEnd {
+public:
+    explicit QuitAtEnd(std::string command) : command_(std::move(command)) {}
+    ~QuitAtEnd() {
+        if (std::system((command_ + " >/dev/null 2>&1").c_str()) != 0) {
+            // Already gone: the program ended and took its server with it.
+        }
+    }
+    QuitAtEnd(const QuitAtEnd&) = delete;
+    QuitAtEnd& operator=(const QuitAtEnd&) = delete;
+
+private:
+    std::string command_;
+};
 
 class MultiplexerE2E : public ::testing::TestWithParam<Program> {};
 
@@ -47,6 +65,7 @@ TEST_P(MultiplexerE2E, InGnuScreenEscLeavesAndTheStatementStartsClean) {
         options.argv.insert(options.argv.end(), {"-S", "tintlab-e2e", "/bin/sh", "-c",
                                                  std::string("echo before; exec '") + GetParam().path + "'"});
         options.environment = {"TERM=xterm-256color", "COLORTERM", "SCREENDIR=" + dir.Path(), "SHELL=/bin/sh"};
+        const QuitAtEnd quit("SCREENDIR='" + dir.Path() + "' /usr/bin/screen -S tintlab-e2e -X quit");
         PtySession s(options);
         ASSERT_TRUE(s.WaitForText(kStatus)) << where << s.ScreenText();
         // screen was asked for no mouse reporting, so it asks the terminal for none.
@@ -70,6 +89,7 @@ TEST_P(MultiplexerE2E, InTmuxUnderGnuScreensNameTheMouseWorks) {
     options.argv = {"/usr/bin/tmux", "-f",          dir / "tmux.conf", "-S",
                     dir / "socket",  "new-session", GetParam().path};
     options.environment = {"TERM=xterm-256color", "COLORTERM", "TMUX"};
+    const QuitAtEnd quit("/usr/bin/tmux -S '" + (dir / "socket") + "' kill-server");
     PtySession s(options);
     ASSERT_TRUE(s.WaitForText(kStatus)) << s.ScreenText();
     ASSERT_TRUE(s.WaitUntil([&] { return s.MouseReported(); })) << "tmux asked for no mouse reports";
