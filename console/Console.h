@@ -117,6 +117,10 @@ void HideCursor();
 CursorShape GetCursorShape();
 void SetCursorShape(CursorShape shape);
 void ShowNormalCursor();
+// One line on standard error, given in UTF-8 without its line break: on a
+// Windows console as the characters it names (the console's code page
+// cannot show every name), elsewhere as its bytes.
+void WriteErrorLine(const char* line);
 bool BeginFullScreen();
 void EndFullScreen();
 bool CheckFullScreen();

@@ -77,7 +77,9 @@ constexpr std::string_view kAcs =
 static_assert(kAcs.size() == 256);
 
 // Plain ASCII stand-ins, 16 bytes a row (0x20-0x7E are themselves; "\?"
-// keeps "??" from reading as a trigraph).
+// keeps "??" from reading as a trigraph). None outside ASCII is a character
+// that splits a name ('/', '\\', ':'), so that an echoed name never seems to
+// hold a directory: ÷ is '?'.
 constexpr std::string_view kAscii =
     " ??????*?o?????*"    // 0x00  • ○ ☼
     "><|!?\?-|^v><+-^v"   // 0x10  ► ◄ ↕ ‼ ▬ ↨ ↑ ↓ → ← ∟ ↔ ▲ ▼
@@ -94,7 +96,7 @@ constexpr std::string_view kAscii =
     "++++-++++++++-++"    // 0xC0  └ ┴ ┬ ├ ─ ┼ ╞ ╟ ╚ ╔ ╩ ╦ ╠ ═ ╬ ╧
     "+++++++++++#####"    // 0xD0  ╨ ╤ ╥ ╙ ╘ ╒ ╓ ╫ ╪ ┘ ┌ █ ▄ ▌ ▐ ▀
     "????????????????"    // 0xE0
-    "=?><?\?/~o..?n2# ";  // 0xF0  ≡ ≥ ≤ ÷ ≈ ° ∙ · ⁿ ² ■ (no-break space)
+    "=?><?\??~o..?n2# ";  // 0xF0  ≡ ≥ ≤ ≈ ° ∙ · ⁿ ² ■ (no-break space)
 static_assert(kAscii.size() == 256);
 
 }  // namespace

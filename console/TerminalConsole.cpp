@@ -32,13 +32,17 @@ constexpr int kInput = STDIN_FILENO;
 constexpr int kOutput = STDOUT_FILENO;
 
 // Escape sequences this file emits itself (the picture's own come from
-// Renderer, the others from terminfo: smcup, rmcup, enacs, civis, cnorm):
+// Renderer, the others from terminfo, their padding left out: smcup, rmcup,
+// enacs, civis, cnorm):
 //   ESC [ 0 m                   colours back to the terminal's own
 //   ESC [ H ESC [ 2 J           clear, cursor home (also where rmcup is none)
 //   ESC [ r ; 1 H               a line of the size notice at row r
 //   ESC [ ? 1000 h ESC [ ? 1006 h   mouse buttons reported in the SGR form,
 //   ESC [ ? 1006 l ESC [ ? 1000 l   only while the editor runs; off in the
 //                                   opposite order
+//   ESC [ ? 9 l ... ESC [ ? 1006 l  every mouse and focus report off, as the
+//                                   editor starts and after a stop, where
+//                                   keys read like reports (SCO consoles)
 //   ESC [ 2 ; 1 H                   the cursor away from where it started,
 //                                   before the alternate screen is left
 //   the questions of ColourQuery.h: the cursor position before the
@@ -49,6 +53,8 @@ constexpr const char* kClearHome = "\x1b[H\x1b[2J";
 constexpr const char* kPlainClearHome = "\x1b[0m\x1b[H\x1b[2J";
 constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1006h";
 constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1000l";
+// X10, button, drag and motion mouse reports, focus reports and the SGR form.
+constexpr const char* kReportsOff = "\x1b[?9l\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1004l\x1b[?1006l";
 
 // terminfo's key strings and the PC scan codes they stand for.
 struct KeyName {
@@ -117,7 +123,9 @@ void TerminalConsole::Prepare() {
     keyWait_ = KeyWaitMilliseconds(std::getenv("ESCDELAY"));
     for (const KeyName& key : kKeyNames) {
         const char* sequence = terminfo::String(key.capability);
-        if (*sequence != '\0') decoder_.Bind(sequence, key.scanCode);
+        if (*sequence == '\0') continue;
+        decoder_.Bind(sequence, key.scanCode);
+        if (KeyLooksLikeReport(sequence)) keysLookLikeReports_ = true;
     }
     PrepareRenderer();
 }
@@ -134,21 +142,21 @@ void TerminalConsole::PrepareRenderer() {
     setup_.bit7 = View().Profile().bit7;
     setup_.defaultAttribute = View().Profile().startAttribute;
     setup_.acsc = terminfo::String("acsc");
-    setup_.enterAcs = terminfo::String("smacs");
-    setup_.exitAcs = terminfo::String("rmacs");
+    setup_.enterAcs = terminfo::Sequence("smacs");
+    setup_.exitAcs = terminfo::Sequence("rmacs");
     const bool hasAcs = *setup_.acsc != '\0' && *setup_.enterAcs != '\0';
     const bool utf8 = UserLocaleIsUtf8();
     SetUtf8Input(utf8);
     setup_.glyphs = utf8 ? GlyphMode::Utf8 : hasAcs ? GlyphMode::Acs : GlyphMode::Ascii;
-    setup_.hideCursor = terminfo::String("civis");
-    setup_.showCursor = terminfo::String("cnorm");
+    setup_.hideCursor = terminfo::Sequence("civis");
+    setup_.showCursor = terminfo::Sequence("cnorm");
     setup_.plain = !outputIsTerminal_ || !terminfoFound_;
     setup_.backColourErase = terminfo::Flag("bce");
-    setup_.eraseChars = terminfo::String("ech");
-    setup_.columnAddress = terminfo::String("hpa");
-    setup_.rowAddress = terminfo::String("vpa");
+    setup_.eraseChars = terminfo::Sequence("ech");
+    setup_.columnAddress = terminfo::Sequence("hpa");
+    setup_.rowAddress = terminfo::Sequence("vpa");
     setup_.marginWaits = terminfo::Flag("am") && terminfo::Flag("xenl");
-    setup_.autoMargins = terminfo::String("smam");
+    setup_.autoMargins = terminfo::Sequence("smam");
     renderer_.Setup(setup_);
     renderer_.StartPage();
     FollowWindowWidth();
@@ -238,9 +246,12 @@ bool TerminalConsole::BeginFullScreen() {
         }
         answers_.ExpectPosition();
     }
-    out_.Append(terminfo::String("smcup"));
+    out_.Append(terminfo::Sequence("smcup"));
     // Terminals that draw lines through a second character set get it ready.
-    if (setup_.glyphs == GlyphMode::Acs) out_.Append(terminfo::String("enacs"));
+    if (setup_.glyphs == GlyphMode::Acs) out_.Append(terminfo::Sequence("enacs"));
+    // SCO-style keys: a report that another program left on would read as
+    // F1 or Page Up, so none may come, and the mouse stays unused.
+    if (keysLookLikeReports_) out_.Append(kReportsOff);
     SendNow(kPlainClearHome);
     UpdateRestoreBytes();
     AskTheTerminal();
@@ -366,8 +377,8 @@ void TerminalConsole::ApplyAnswers() {
 // still arrives alone with it on, and only where the restore bytes can
 // switch it off again.
 void TerminalConsole::SwitchMouseOnWhereWanted() {
-    if (!fullScreen_ || mouseOn_ || !keyboardTaken_ || !ReportsMouseButtons(term_, terminfo::String("kmous")))
-        return;
+    if (!fullScreen_ || mouseOn_ || !keyboardTaken_ || keysLookLikeReports_) return;
+    if (!ReportsMouseButtons(term_, terminfo::String("kmous"))) return;
     if (MouseHoldsLoneEscape(term_, known_.name.empty() ? nullptr : &known_.traits)) return;
     SendNow(kMouseOn);
     mouseOn_ = true;
@@ -469,7 +480,7 @@ void TerminalConsole::Report(const char* what, int error) const {
 // Out of the alternate screen. A terminal without one (the Linux console)
 // has its screen cleared instead, so that the editor's picture does not stay.
 const char* TerminalConsole::LeaveFullScreenBytes() const {
-    const char* leave = terminfo::String("rmcup");
+    const char* leave = terminfo::Sequence("rmcup");
     return *leave != '\0' ? leave : kClearHome;
 }
 
@@ -486,9 +497,11 @@ void TerminalConsole::UpdateRestoreBytes() {
     tty::SetRestoreBytes(restore.View());
 
     SmallText resume;
+    // What ran while the program was stopped may have switched reports on.
+    if (keysLookLikeReports_) resume.Add(kReportsOff);
     if (fullScreen_) {
-        resume.Add(terminfo::String("smcup"));
-        if (setup_.glyphs == GlyphMode::Acs) resume.Add(terminfo::String("enacs"));
+        resume.Add(terminfo::Sequence("smcup"));
+        if (setup_.glyphs == GlyphMode::Acs) resume.Add(terminfo::Sequence("enacs"));
         if (!CursorVisible()) resume.Add(setup_.hideCursor);
         if (mouseOn_) resume.Add(kMouseOn);
     }

@@ -94,6 +94,8 @@ private:
     bool tooSmall_ = false;
     bool keyboardTaken_ = false;
     bool mouseOn_ = false;  // the terminal reports mouse buttons
+    // A key string of terminfo is what a mouse or focus report starts with.
+    bool keysLookLikeReports_ = false;
     bool finished_ = false;
     const char* term_ = nullptr;  // TERM, read once; null where unset
     int writeError_ = 0;          // the first write that failed

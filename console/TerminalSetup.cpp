@@ -103,4 +103,37 @@ bool MouseHoldsLoneEscape(const char* term, const TerminalTraits* known) {
     return term != nullptr && OfFamily(term, "screen");
 }
 
+bool KeyLooksLikeReport(std::string_view sequence) {
+    return sequence == "\x1b[M" || sequence == "\x1b[I" || sequence == "\x1b[O";
+}
+
+bool StripPadding(const char* capability, char* out, std::size_t size) {
+    std::size_t n = 0;
+    for (const char* p = capability; *p != '\0';) {
+        if (p[0] == '$' && p[1] == '<') {
+            // A delay in milliseconds, tenths allowed, then '*' (per line
+            // affected) and '/' (mandatory) in any order.
+            const char* q = p + 2;
+            bool digits = false;
+            for (; *q >= '0' && *q <= '9'; ++q) digits = true;
+            if (*q == '.') {
+                for (++q; *q >= '0' && *q <= '9'; ++q) digits = true;
+            }
+            while (*q == '*' || *q == '/') ++q;
+            if (digits && *q == '>') {
+                p = q + 1;
+                continue;
+            }
+        }
+        if (n + 1 >= size) {
+            if (size > 0) out[0] = '\0';
+            return false;
+        }
+        out[n++] = *p++;
+    }
+    if (size == 0) return false;
+    out[n] = '\0';
+    return true;
+}
+
 }  // namespace tintlab

@@ -41,6 +41,18 @@ bool ReportsMouseButtons(const char* term, const char* kmous);
 // tells who it is, uses as well).
 bool MouseHoldsLoneEscape(const char* term, const TerminalTraits* known);
 
+// Whether a key string that terminfo binds is what a mouse or focus report
+// starts with (ESC [ M, ESC [ I, ESC [ O), as SCO-style consoles bind F1, F3
+// or Page Up. Such a binding wins over the report, so on these terminals no
+// report may ever come: reporting is switched off and never on.
+bool KeyLooksLikeReport(std::string_view sequence);
+
+// A capability as it is sent: each padding request ("$<5>", "$<2*/>") left
+// out, as tputs does where the terminal needs no delays; a "$<" that is not
+// one stays text. False, with out empty, where the result would not fit
+// into size bytes with its terminating zero.
+bool StripPadding(const char* capability, char* out, std::size_t size);
+
 // Whether the size fits the 80x25 screen.
 constexpr bool LargeEnough(int columns, int rows) { return columns >= 80 && rows >= 25; }
 

@@ -1,6 +1,12 @@
 #include "driver/ConfigFile.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
 
 #include <array>
 #include <bit>
@@ -14,16 +20,15 @@
 
 #include "driver/Statement.h"
 
-#if defined(_WIN32)
-// The Windows C library's name for the read without stream locking.
-#define getc_unlocked _getc_nolock
-#endif
-
 namespace tintlab {
 
 namespace {
 
 constexpr char kCtrlZ = 0x1A;
+#if defined(_WIN32)
+// The longest path that Windows takes, in UTF-16 units with its zero.
+constexpr int kWidePathCapacity = 32768;
+#endif
 constexpr auto kPartLength = static_cast<std::size_t>(kConfigPartLength);
 // The bytes of one part at most: 99 characters, a CR LF counting as one.
 constexpr std::size_t kPartBytes = kPartLength + 1;
@@ -44,12 +49,14 @@ std::uint64_t LineFeedBits(const char* chunk) {
     return bits;
 }
 
-// The file read in large blocks, as the text mode of DOS and OS/2 delivers
-// it up to its end: Ctrl-Z ends the text. What is left of a block when the
-// next is read (less than a part) moves to the front.
+// The text read in large blocks, each read taking what the source has at
+// the moment (a FIFO or a terminal gives a line when it comes), as the
+// text mode of DOS and OS/2 delivers it up to its end: Ctrl-Z ends the
+// text. What is left of a block when the next is read (less than a part)
+// moves to the front.
 class BlockInput {
 public:
-    explicit BlockInput(std::FILE* file) : file_(file) {}
+    BlockInput(ReadSome read, void* source) : read_(read), source_(source) {}
 
     // The first line feed in [from, limit) (within what has been read), or
     // limit; from never goes back. The line feeds are found 64 bytes at a
@@ -71,27 +78,32 @@ public:
         return found < stop ? bytes_ + found : limit;
     }
 
-    // After the bytes up to next have been taken: at least a part's bytes
-    // and one more, unless the text ends first.
+    // After the bytes up to next have been taken: one read more behind what
+    // is left, unless the text has ended.
     void Fill(const char* next) {
         start_ = static_cast<std::size_t>(next - bytes_);
-        if (end_ - start_ > kPartBytes || ended_) return;
+        if (ended_) return;
         const std::size_t left = end_ - start_;
         std::memmove(bytes_, bytes_ + start_, left);
         start_ = 0;
         end_ = left;
         chunk_ = kNoChunk;
-        const std::size_t wanted = sizeof bytes_ - end_;
-        std::size_t n = std::fread(bytes_ + end_, 1, wanted, file_);
-        if (n < wanted) {
+        long n = 0;
+        do {
+            errno = 0;
+            n = read_(source_, bytes_ + end_, sizeof bytes_ - end_);
+        } while (n < 0 && errno == EINTR);
+        if (n <= 0) {
             ended_ = true;
-            if (std::ferror(file_)) error_ = errno != 0 ? errno : EIO;
+            if (n < 0) error_ = errno != 0 ? errno : EIO;
+            return;
         }
-        if (const void* z = std::memchr(bytes_ + end_, kCtrlZ, n)) {
-            n = static_cast<std::size_t>(static_cast<const char*>(z) - (bytes_ + end_));
+        auto got = static_cast<std::size_t>(n);
+        if (const void* z = std::memchr(bytes_ + end_, kCtrlZ, got)) {
+            got = static_cast<std::size_t>(static_cast<const char*>(z) - (bytes_ + end_));
             ended_ = true;
         }
-        end_ += n;
+        end_ += got;
     }
 
     const char* Begin() const { return bytes_ + start_; }
@@ -103,7 +115,8 @@ public:
 private:
     static constexpr std::size_t kNoChunk = ~std::size_t{0};
 
-    std::FILE* file_;
+    ReadSome read_;
+    void* source_;
     // Whole chunks of 64 bytes, read in full (what has not been read yet
     // holds zeros or older bytes, and is never taken for text).
     alignas(64) char bytes_[64 * 1024] = {};
@@ -133,16 +146,16 @@ ConfigReading ReadError(int error) {
 
 }  // namespace
 
-ConfigReading ReadConfigText(std::FILE* file, ColourSet& colours) {
-    BlockInput in(file);
+ConfigReading ReadConfigStream(ReadSome read, void* source, ColourSet& colours) {
+    BlockInput in(read, source);
     const char* text = in.Begin();
     for (;;) {
         in.Fill(text);
         text = in.Begin();
         const char* const end = in.End();
         if (text == end) return in.Error() != 0 ? ReadError(in.Error()) : ConfigReading{};
-        // The parts of this block, until less than a whole one may be left.
-        do {
+        // The parts that the bytes read so far decide.
+        while (text < end) {
             const auto size = static_cast<std::size_t>(end - text);
             // One part: up to its line break (CR LF reads as one LF; a lone
             // CR stays), or 99 characters.
@@ -159,10 +172,14 @@ ConfigReading ReadConfigText(std::FILE* file, ColourSet& colours) {
                 } else {
                     crlf = false;  // 99 characters, the line break in the next part
                 }
-            } else if (size < kPartLength) {
-                // The last part of the text, unless reading failed there.
-                if (in.Error() != 0) return ReadError(in.Error());
-                bytes = length = size;
+            } else if (size < kPartBytes) {
+                // The part may go on in bytes that have not come yet.
+                if (!in.Ended()) break;
+                if (size < kPartLength) {
+                    // The last part of the text, unless reading failed there.
+                    if (in.Error() != 0) return ReadError(in.Error());
+                    bytes = length = size;
+                }
             }
             const First first = kFirst[static_cast<unsigned char>(*text)];
             if (first != First::Other && MayBeStatementLine(text, bytes)) {
@@ -178,22 +195,58 @@ ConfigReading ReadConfigText(std::FILE* file, ColourSet& colours) {
                 }
             }
             text += bytes;
-        } while (static_cast<std::size_t>(end - text) > kPartBytes || (in.Ended() && text < end));
+        }
     }
+}
+
+ConfigReading ReadConfigText(std::FILE* file, ColourSet& colours) {
+    const ReadSome fromStream = [](void* source, char* into, std::size_t room) -> long {
+        auto* stream = static_cast<std::FILE*>(source);
+        const std::size_t n = std::fread(into, 1, room, stream);
+        if (n == 0 && std::ferror(stream)) return -1;
+        return static_cast<long>(n);
+    };
+    return ReadConfigStream(fromStream, file, colours);
 }
 
 ConfigReading ReadConfigFile(const char* path, ColourSet& colours) {
     // Binary: the text mode of DOS and OS/2 is done by the reading itself.
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
+    // A descriptor, read by read(2): a read gives what there is at once.
+#if defined(_WIN32)
+    // The path comes in UTF-8 (see Main.cpp); Windows names files in UTF-16.
+    static wchar_t wide[kWidePathCapacity];
+    if (MultiByteToWideChar(CP_UTF8, 0, path, -1, wide, kWidePathCapacity) == 0) return ReadError(ENAMETOOLONG);
+    const int fd = _wopen(wide, _O_RDONLY | _O_BINARY);
+#else
+    const int fd = open(path, O_RDONLY);
+#endif
+    if (fd < 0) {
         int error = errno;
         // Windows refuses to open a directory as "permission denied".
-        struct stat st {};
-        if (error == EACCES && stat(path, &st) == 0 && S_ISDIR(st.st_mode)) error = EISDIR;
+#if defined(_WIN32)
+        const DWORD attributes = GetFileAttributesW(wide);
+        if (error == EACCES && attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            error = EISDIR;
+        }
+#endif
         return ReadError(error);
     }
-    const ConfigReading reading = ReadConfigText(file, colours);
-    std::fclose(file);
+    const ReadSome fromDescriptor = [](void* source, char* into, std::size_t room) -> long {
+        const int from = *static_cast<const int*>(source);
+#if defined(_WIN32)
+        return _read(from, into, static_cast<unsigned>(room));
+#else
+        return static_cast<long>(read(from, into, room));
+#endif
+    };
+    int source = fd;
+    const ConfigReading reading = ReadConfigStream(fromDescriptor, &source, colours);
+#if defined(_WIN32)
+    _close(fd);
+#else
+    close(fd);
+#endif
     return reading;
 }
 

@@ -42,8 +42,11 @@ int RunTintLab(int argc, char** argv) {
             // A file that is not there is no set of colours to edit: say so and stop.
             char path[kShownTextSize];
             ShowText(argv[1], path, sizeof path);
-            std::fprintf(stderr, "%s: cannot read configuration file \"%s\": %s (%s '-?' shows the usage)\n",
-                         profile.programName, path, std::strerror(reading.error), profile.programName);
+            char line[kShownTextSize + 160];
+            std::snprintf(line, sizeof line,
+                          "%s: cannot read configuration file \"%s\": %s (%s '-?' shows the usage)",
+                          profile.programName, path, std::strerror(reading.error), profile.programName);
+            WriteErrorLine(line);
             return 1;
         }
     }

@@ -51,7 +51,7 @@ TEST(Glyphs, CodePageSpotChecks) {
         {0x7F, U'⌂', '?'},    {0x80, U'Ç', 'C'},    {0x82, U'é', 'e'}, {0x8E, U'Ä', 'A'},
         {0x99, U'Ö', 'O'},    {0x9E, U'₧', '?'},    {0xA4, U'ñ', 'n'}, {0xA8, U'¿', '?'},
         {0xE1, U'ß', '?'},    {0xE6, U'µ', '?'},    {0xEE, U'ε', '?'}, {0xF9, U'∙', '.'},
-        {0xFE, U'■', '#'},    {0xFF, U'\u00A0', ' '},
+        {0xF6, U'÷', '?'},    {0xFE, U'■', '#'},    {0xFF, U'\u00A0', ' '},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -76,6 +76,10 @@ TEST(Glyphs, EveryByteHasItsOwnGlyphAndAPrintableStandIn) {
         }
         const char ascii = AsciiFallback(byte);
         EXPECT_TRUE(ascii >= 0x20 && ascii <= 0x7E);
+        // An echoed name must show the directories it really has.
+        if (b < 0x20 || b > 0x7E) {
+            EXPECT_EQ(std::string_view("/\\:").find(ascii), std::string_view::npos) << ascii;
+        }
         if (b >= 0x20 && b <= 0x7E) {
             EXPECT_EQ(ascii, b);
             EXPECT_EQ(glyph, static_cast<char32_t>(b));

@@ -134,5 +134,43 @@ TEST(TerminalSetup, MouseButtonsWhereTerminfoOrTermSaysSoButNotOnTheLinuxConsole
     }
 }
 
+// The forms of wsvt25, netbsd6 and crt (smacs, rmacs, flash) and the
+// corner cases of the syntax.
+TEST(TerminalSetup, PaddingIsLeftOutOfWhatIsSent) {
+    // clang-format off
+    const std::pair<const char*, const char*> cases[] = {
+        {"\x1b(0$<2>", "\x1b(0"},           {"\x1b(B$<4>", "\x1b(B"},
+        {"\x1b[?5h$<200/>\x1b[?5l", "\x1b[?5h\x1b[?5l"},
+        {"$<1.5*>x$<3/*>y", "xy"},          {"$<.5>x", "x"},
+        {"\x1b[H\x1b[J$<50>", "\x1b[H\x1b[J"}, {"$$<3>", "$"},
+        // Not padding: no digits, no end, another character inside.
+        {"$<>x", "$<>x"},                   {"a$<5", "a$<5"},
+        {"$<5x>", "$<5x>"},                 {"$<*>", "$<*>"},
+        {"", ""},                           {"\x1b[?1049h", "\x1b[?1049h"},
+    };
+    // clang-format on
+    for (auto [capability, sent] : cases) {
+        char out[64];
+        EXPECT_TRUE(StripPadding(capability, out, sizeof out)) << capability;
+        EXPECT_EQ(std::string(out), sent) << capability;
+    }
+    char small[4];
+    EXPECT_TRUE(StripPadding("\x1b(0$<2>", small, sizeof small)) << "the padding takes no room";
+    EXPECT_FALSE(StripPadding("\x1b[?5h", small, sizeof small));
+    EXPECT_EQ(std::string(small), "") << "nothing half sent";
+}
+
+// F1 of cons25 and scoansi, F3 and Page Up of xterm-sco, F5 of wy75; the
+// usual keys and a longer string that only begins like a report do not count.
+TEST(TerminalSetup, KeysThatReadLikeMouseOrFocusReports) {
+    // clang-format off
+    const std::pair<const char*, bool> cases[] = {
+        {"\x1b[M", true},  {"\x1b[I", true},  {"\x1b[O", true},
+        {"\x1bOP", false}, {"\x1b[5~", false}, {"\x1b[OF", false}, {"\x1b[<", false}, {"\x1b[", false},
+    };
+    // clang-format on
+    for (auto [sequence, looksLike] : cases) EXPECT_EQ(KeyLooksLikeReport(sequence), looksLike) << sequence + 1;
+}
+
 }  // namespace
 }  // namespace tintlab

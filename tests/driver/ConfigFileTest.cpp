@@ -6,8 +6,10 @@
 #include <unistd.h>
 #include "driver/SlotText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -65,6 +67,23 @@ ConfigReading ReadBytes(const std::string& bytes, ColourSet& set) {
     return reading;
 }
 
+// The bytes as a pipe gives them when they come slowly: at most chunk a read.
+ConfigReading ReadInReadsOf(std::size_t chunk, const std::string& bytes, ColourSet& set) {
+    struct Source {
+        const std::string& bytes;
+        std::size_t chunk;
+        std::size_t at = 0;
+    } source{bytes, chunk};
+    const ReadSome read = [](void* from, char* into, std::size_t room) -> long {
+        auto& s = *static_cast<Source*>(from);
+        const std::size_t n = std::min({room, s.chunk, s.bytes.size() - s.at});
+        std::memcpy(into, s.bytes.data() + s.at, n);
+        s.at += n;
+        return static_cast<long>(n);
+    };
+    return ReadConfigStream(read, &source, set);
+}
+
 std::string AllBytesBut(unsigned char left_out) {
     std::string bytes;
     for (int b = 0; b < 256; ++b) {
@@ -112,12 +131,19 @@ TEST(ReadConfigText, ReadsLinesInPartsOf99Characters) {
          V::Bt260, kBuiltInSlots},
     };
     for (const auto& c : cases) {
-        ColourSet set = kBuiltInColours;
-        const ConfigReading reading = ReadBytes(c.input, set);
-        EXPECT_TRUE(reading.readable) << c.name;
-        EXPECT_EQ(reading.accepted, c.accepted) << c.name;
-        EXPECT_EQ(set.variant, c.variant) << c.name;
-        EXPECT_EQ(AllSlots(set), c.slots) << c.name;
+        // From a file, and from a slow stream whose reads give a few bytes
+        // each: the same parts, however the reads cut them.
+        for (const std::size_t chunk : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3},
+                                        std::size_t{50}, std::size_t{99}, std::size_t{100}, std::size_t{101}}) {
+            const std::string where = std::string(c.name) + ", reads of " + std::to_string(chunk);
+            ColourSet set = kBuiltInColours;
+            const ConfigReading reading =
+                chunk == 0 ? ReadBytes(c.input, set) : ReadInReadsOf(chunk, c.input, set);
+            EXPECT_TRUE(reading.readable) << where;
+            EXPECT_EQ(reading.accepted, c.accepted) << where;
+            EXPECT_EQ(set.variant, c.variant) << where;
+            EXPECT_EQ(AllSlots(set), c.slots) << where;
+        }
     }
 }
 

@@ -232,6 +232,8 @@ TEST_P(InputE2E, NamesInTheLocalesEncoding) {
         {"LC_ALL=C over a UTF-8 LANG: bytes are characters", {"LC_ALL=C"}, "caf" + e + kBackspace + "x",
          "caf\xe2\x94\x9c" "x", "caf\xc3x"},
         {"LANG=C: bytes are characters", {"LANG=C"}, "caf" + e, "caf\xe2\x94\x9c?", "caf" + e},
+        {"LANG=C: byte 0xF6 (a division sign) is not shown as a separator", {"LANG=C"}, "a\xf6" "b", "a?b",
+         "a\xf6" "b"},
     };
     // clang-format on
     for (const Case& c : cases) {

@@ -4,10 +4,12 @@
 // while the editor runs, and off again on every way out.
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -273,6 +275,84 @@ TEST_P(MouseE2E, NoReportingWhereTheTerminalHasNone) {
         EXPECT_EQ(Describe(s.WaitExit()), "exit 0") << term;
         EXPECT_EQ(s.Output().find("\x1b[?1000"), std::string::npos) << term;
     }
+}
+
+// On SCO-style terminals F1 is ESC [ M and Page Up ESC [ I, so a report
+// would read as keys: a click as F1 and three characters, one of which
+// ('M', column 45) is Right. Reporting that another program left on is
+// switched off as the editor starts, and the mouse is never asked for.
+TEST_P(MouseE2E, ScoKeysKeepEveryReportOff) {
+    const TempDirectory dir;
+    SessionOptions options = Launch(GetParam().path, {}, {"TERM=scoansi", "COLORTERM"});
+    options.directory = dir.Path();
+    options.inChild = [] {
+        const char left[] = "\x1b[?1000h\x1b[?1004h";
+        if (write(STDOUT_FILENO, left, sizeof left - 1) < 0) _exit(127);
+    };
+    PtySession s(options);
+    ASSERT_TRUE(s.WaitForText(Status(1))) << s.ScreenText() << s.Stderr();
+    ASSERT_EQ(s.Output().find("\x1b[?1000h\x1b[?1004h"), 0u) << "left on before the program";
+    EXPECT_FALSE(s.MouseReported());
+    for (const char* off : {"\x1b[?1000l", "\x1b[?1004l"})
+        EXPECT_NE(s.Output().find(off), std::string::npos) << off + 1;
+    s.Click(45, 17);  // sends nothing now
+    s.Press(EmulatorKey::Escape);
+    ASSERT_TRUE(s.WaitForText("[y/N]?")) << s.ScreenText();
+    EXPECT_NE(s.ScreenText().find(kBuiltInStatement), std::string::npos) << s.ScreenText();
+    s.Send("y");
+    ASSERT_TRUE(s.WaitForText("Please enter a file name:")) << s.ScreenText();
+    s.Send("ab");
+    ASSERT_TRUE(s.WaitForText("Please enter a file name: ab")) << s.ScreenText();
+    s.Click(45, 17);
+    s.Send("cd\r");
+    EXPECT_EQ(Describe(s.WaitExit()), "exit 0");
+    EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"abcd"});
+    EXPECT_EQ(s.Output().find(kMouseOn), std::string::npos);
+}
+
+// What runs while the program is stopped may switch reporting on again: on
+// a SCO terminal it is off again after fg, in the editor and at the prompt.
+TEST_P(MouseE2E, ScoKeysKeepReportsOffAfterAStop) {
+    SessionOptions options =
+        Launch("/bin/bash", {"--norc", "--noprofile", "-i"}, {"PS1=$ ", "TERM=scoansi", "COLORTERM"});
+    options.stderrToTerminal = true;
+    PtySession shell(options);
+    ASSERT_TRUE(shell.WaitForText("$"));
+    shell.Send(std::string(GetParam().path) + "\r");
+    ASSERT_TRUE(shell.WaitForText(Status(1))) << shell.ScreenText();
+    for (const char* phase : {"editor", "prompt"}) {
+        int foreground = 0;
+        ASSERT_TRUE(shell.WaitUntil([&] {
+            foreground = shell.ForegroundGroup();
+            return foreground > 0 && foreground != shell.Pid();
+        })) << phase;
+        // Each step waits for output that comes after what was there.
+        std::size_t from = shell.Output().size();
+        const auto after = [&](const char* text) {
+            return shell.WaitUntil([&] {
+                const std::size_t at = shell.Output().find(text, from);
+                if (at != std::string::npos) from = at + std::strlen(text);
+                return at != std::string::npos;
+            });
+        };
+        kill(-foreground, SIGTSTP);
+        ASSERT_TRUE(after("Stopped")) << phase << shell.ScreenText();
+        shell.Send("printf '\\033[?1000h\\033[?1004h'; fg\r");
+        ASSERT_TRUE(after("\x1b[?1000h\x1b[?1004h")) << phase;
+        ASSERT_TRUE(after("\x1b[?1004l")) << phase << ": switched off again";
+        EXPECT_FALSE(shell.MouseReported()) << phase;
+        if (std::string(phase) == "editor") {
+            ASSERT_TRUE(shell.WaitUntil([&] { return shell.AltScreen() || Shows(shell, 1); })) << phase;
+            shell.Press(EmulatorKey::Escape);
+            ASSERT_TRUE(shell.WaitForText("[y/N]?")) << shell.ScreenText();
+            shell.Send("y");
+            ASSERT_TRUE(shell.WaitForText("Please enter a file name:")) << shell.ScreenText();
+        }
+    }
+    shell.Send("\r");  // no name: nothing written
+    ASSERT_TRUE(shell.WaitForText("Nothing written")) << shell.ScreenText();
+    shell.Send("exit\r");
+    EXPECT_NE(shell.WaitExit(), -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, MouseE2E, ::testing::ValuesIn(kPrograms),

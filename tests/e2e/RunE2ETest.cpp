@@ -1,6 +1,7 @@
 // Whole runs of both programs, as a new user tries them: start, leave the
 // editor, read the statement, answer the question, name a file; and what
 // becomes of the terminal and of the files on every way out.
+#include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -212,6 +213,31 @@ TEST_P(RunE2E, FirstColorsLineOfTheFileWins) {
     const int heading = RowOf(s, kHeading);
     ASSERT_NE(heading, 0) << s.ScreenText();
     EXPECT_EQ(s.RowText(heading + 1), "Colors 1 2 3 4 5 6 7 8 9 10");
+    ExpectTerminalRestored(s);
+}
+
+// A configuration on a slow stream (tail -f into a FIFO): the editor comes
+// with the first Colors line, while the writer still holds the FIFO open
+// and the line after it is only half written.
+TEST_P(RunE2E, FifoWhoseWriterStaysOpenGivesTheEditorAtOnce) {
+    TempDirectory dir;
+    const std::string fifo = dir / "binkley.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    PtySession s(Launch(GetParam().path, {fifo}));
+    // Opened once the program reads it; refused (ENXIO) until then.
+    int writer = -1;
+    ASSERT_TRUE(s.WaitUntil([&] { return (writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }))
+        << s.ScreenText() << s.Stderr();
+    const std::string text = "; over a slow link\r\nColors 1 2 3 4 5 6 7 8\r\nPor";
+    EXPECT_EQ(write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    EXPECT_TRUE(s.WaitForText("Current work area: Border colour (#001=$01)")) << s.ScreenText() << s.Stderr();
+    LeaveEditor(s);
+    s.Send("n");
+    EXPECT_EQ(Describe(s.WaitExit()), "exit 0");
+    close(writer);
+    const int heading = RowOf(s, kHeading);
+    ASSERT_NE(heading, 0) << s.ScreenText();
+    EXPECT_EQ(s.RowText(heading + 1), "Colors 1 2 3 4 5 6 7 8");
     ExpectTerminalRestored(s);
 }
 

@@ -465,6 +465,49 @@ TEST_P(WindowsE2E, UsageTextScrollsAShortBuffer) {
     EXPECT_EQ(s.RowText(8), "");
 }
 
+// Names outside the ANSI code page, also beyond the BMP: each is the file's
+// own name, never a name with '?' for what the code page lacks (which would
+// also have asked for the usage text). One that does not exist is named in
+// the one line on stderr: as UTF-8 into a pipe, as its characters on the
+// console. (Wine's console gives wide and non-BMP characters cells of its
+// own count, which libvterm does not share: that line is read for the
+// Greek name.)
+TEST_P(WindowsE2E, ConfigurationNamedOutsideTheAnsiCodePage) {
+    const struct {
+        std::string name;
+        bool consoleLineReadable;
+    } cases[] = {{"日本.cfg", false}, {"€ü\U0001D11E.cfg", false}, {"Ωμέγα.cfg", true}};
+    for (const auto& [name, consoleLineReadable] : cases) {
+        TempDirectory dir;
+        WriteBytes(dir / name, "; read by its UTF-16 name\r\nColors 1 2 3 4 5 6 7 8 9 10\r\n");
+        PtySession s(UnderWine(GetParam(), {name}, dir.Path()));
+        ASSERT_TRUE(s.WaitForText(StatusLine("Border colour", 1))) << name << "\n" << s.ScreenText() << s.Stderr();
+        LeaveEditor(s);
+        Type(s, "n");
+        EXPECT_EQ(tintlab::e2e::Describe(s.WaitExit()), "exit 0") << name;
+        WaitForRow(s, std::string(kQuestion) + "n");
+        EXPECT_NE(RowOf(s, "Colors 1 2 3 4 5 6 7 8 9 10"), 0) << name << "\n" << s.ScreenText();
+
+        const std::string line = "\"no-" + name + "\": No such file or directory";
+        PtySession missing(UnderWine(GetParam(), {"no-" + name}, dir.Path()));
+        EXPECT_EQ(tintlab::e2e::Describe(missing.WaitExit()), "exit 1") << name;
+        missing.WaitUntil([&] { return missing.Stderr().find('\n') != std::string::npos; },
+                          std::chrono::seconds(5));
+        EXPECT_NE(missing.Stderr().find(line), std::string::npos) << missing.Stderr();
+        EXPECT_EQ(missing.ScreenText().find("Colour configuration program"), std::string::npos) << "no usage text";
+        if (!consoleLineReadable) continue;
+
+        SessionOptions options = UnderWine(GetParam(), {"no-" + name}, dir.Path());
+        options.stderrToTerminal = true;
+        PtySession onConsole(options);
+        EXPECT_EQ(tintlab::e2e::Describe(onConsole.WaitExit()), "exit 1") << name;
+        // Wine's console wraps a long line oddly: the name and what follows
+        // it stand on one row.
+        EXPECT_TRUE(onConsole.WaitForText("\"no-" + name + "\": No such file", std::chrono::seconds(5)))
+            << onConsole.ScreenText();
+    }
+}
+
 TEST_P(WindowsE2E, BackspaceAndLeftEraseAtTheFileNamePrompt) {
     TempDirectory dir;
     PtySession s(UnderWine(GetParam(), {}, dir.Path()));

@@ -1,12 +1,13 @@
 // Configuration reading on arbitrary file contents: no fault, the stream is
 // read to its end or to the first statement, the set changes only when a
 // statement was accepted, and the block reader finds what a reader taking
-// one character at a time finds.
+// one character at a time finds, also when the bytes come a few at a time.
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "driver/ConfigFile.h"
 #include "driver/Statement.h"
@@ -71,6 +72,25 @@ ConfigReading ReferenceRead(std::FILE* file, ColourSet& colours) {
     }
 }
 
+// The bytes as a slow stream gives them: reads of 1 to 128 bytes, each size
+// taken from the byte where the read starts.
+struct Trickle {
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t at;
+};
+
+long TrickleRead(void* source, char* into, std::size_t room) {
+    auto& t = *static_cast<Trickle*>(source);
+    if (t.at == t.size) return 0;
+    std::size_t n = 1 + t.data[t.at] % 128u;
+    if (n > room) n = room;
+    if (n > t.size - t.at) n = t.size - t.at;
+    std::memcpy(into, t.data + t.at, n);
+    t.at += n;
+    return static_cast<long>(n);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -83,6 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ColourSet expected = set;
     const ConfigReading reading = ReadConfigText(file, set);
     const ConfigReading reference = ReferenceRead(again, expected);
+    ColourSet trickled = kBuiltInColours;
+    trickled.variant = LayoutVariant::XeR1;
+    Trickle trickle{data, size, 0};
+    const ConfigReading slow = ReadConfigStream(TrickleRead, &trickle, trickled);
     std::fclose(file);
     std::fclose(again);
     if (!reading.readable) std::abort();
@@ -90,6 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     if (reading.accepted != reference.accepted || set.slots != expected.slots || set.variant != expected.variant) {
+        std::abort();
+    }
+    if (!slow.readable || slow.accepted != reading.accepted || trickled.slots != set.slots ||
+        trickled.variant != set.variant) {
         std::abort();
     }
     return 0;
