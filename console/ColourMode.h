@@ -34,9 +34,10 @@ struct ColourFacts {
 };
 
 // Decides from the facts: COLORTERM truecolor or 24bit, then terminfo's
-// direct colour or a colour count of 2^24, then the terminal's answer, then
+// direct colour or a colour count of 2^24, then what the terminal said (its
+// colour report, or what is known of a terminal that said who it is), then
 // the colour count and the terminal's name. Every rule about particular
-// terminals lives here.
+// terminals lives here, but for what KnownTerminals knows of each.
 ColourMode DecideColourMode(const ColourFacts& facts);
 
 // Whether to ask the terminal about direct colour: neither the environment
