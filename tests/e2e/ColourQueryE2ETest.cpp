@@ -206,6 +206,22 @@ TEST_P(ColourQueryE2E, ALateAnswerPaintsAgainAndNoPartOfItIsAKey) {
     }
 }
 
+TEST_P(ColourQueryE2E, UnderScreensNamesTheMouseWaitsForWhoTheTerminalIs) {
+    // TERM=screen is GNU screen, which gets no mouse, until the terminal
+    // says it is tmux, however late: then the editor asks for the mouse.
+    PtySession s(Launch(GetParam().path, kArguments, {"TERM=screen", "COLORTERM"}));
+    ASSERT_TRUE(s.WaitUntil([&] { return s.Output().find("\x1b[>c\x1b[>q\x1b[c") != std::string::npos; }));
+    EXPECT_EQ(s.Output().find("\x1bP"), std::string::npos) << "screen is asked only who it is";
+    ASSERT_TRUE(s.WaitForText(kStatus)) << s.ScreenText();
+    s.Settle(50ms);
+    EXPECT_FALSE(s.MouseReported());
+    s.Send("\x1b[>84;0;0c\x1bP>|tmux 3.3a\x1b\\\x1b[?1;2c");
+    ASSERT_TRUE(s.WaitUntil([&] { return s.MouseReported(); })) << "no mouse after tmux said who it is";
+    s.Click(30, 3);
+    EXPECT_TRUE(s.WaitForText("Current work area: Today at a Glance window")) << s.ScreenText();
+    Leave(s, "TERM=screen, tmux late: ");
+}
+
 TEST_P(ColourQueryE2E, AnEscAndAKeyWhileAnswersAreAwaitedStayTwoKeys) {
     // The terminal answers nothing; the Esc, which might begin an answer, is
     // held until the next key, which comes later than the key wait: Esc
