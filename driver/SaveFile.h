@@ -14,6 +14,8 @@ inline constexpr char kSavedFileComment[] = "; Colour configuration created by T
 // A path with its links spliced in, and ".bak" behind it.
 inline constexpr std::size_t kSavePathCapacity = PATH_MAX + 4;
 inline constexpr std::size_t kSaveReasonSize = 1024;
+// A Colors line of twelve numbers of ten digits, and its terminator.
+inline constexpr std::size_t kSaveStatementSize = 6 + 12 * 11 + 1;
 
 // What a save did. The reason is printable: a name in it is shown with
 // its control characters as \xNN.
@@ -23,10 +25,26 @@ struct SaveReport {
     bool backupFailed = false;            // the old content could not be kept, so nothing was written
     char backup[kSavePathCapacity] = {};  // the file's own path and ".bak"
     char reason[kSaveReasonSize] = {};    // why not written, or why no backup
+    // A write into the file itself that failed part-way: the old content
+    // was written back (restored), or could not be, so the file may be
+    // damaged. Where no copy was kept, oldStatement is the Colors line the
+    // file held (empty: the file was empty).
+    bool restored = false;
+    bool damaged = false;
+    char oldStatement[kSaveStatementSize] = {};
+    // Every byte was written, but the disk did not confirm the sync: the
+    // file shows the new content, which may not have reached the disk.
+    bool unconfirmed = false;
+    // A temporary file that could not be removed, and why.
+    char leftover[kSavePathCapacity] = {};
+    char leftoverReason[kSaveReasonSize] = {};
 };
 
 // Puts two lines, the comment line and the statement, each ending in CR LF,
 // into the named file, and nothing else.
+//
+// A name that begins with "~/" or "~user/" is first taken as a shell takes
+// it, from HOME or the password database (see HomeName.h).
 //
 // The name is followed link by link as the system would, but a link in a
 // world-writable sticky directory (such as /tmp) only when it belongs to
@@ -36,10 +54,15 @@ struct SaveReport {
 // through a temporary file beside them, renamed to the name, so that the
 // name holds either the old content or all of the new; a new file gets
 // mode 0666 under the umask. Where that rename would change the file
-// (a directory the user may not write; an owner, group, mode or extended
-// attribute the temporary file cannot take over; several links), the file
-// itself is written: the old bytes overwritten, the length set, synced. A
-// character device and a FIFO that a process reads are written as they are.
+// (a directory the user may not write; an owner, group, mode, extended
+// attribute or inode flag the temporary file cannot take over; several
+// links) or cannot work (a mount point, another file system, an
+// append-only directory, or the system refuses it), the file itself is
+// written: the old bytes overwritten, the length set, synced. A failure
+// part-way writes the old bytes back, or says that the file may be damaged.
+// A character device and a FIFO that a process reads are written as they
+// are, given up when they take no byte for 2 seconds. A link of /proc that
+// stands for an open file (/dev/fd/N) leads to that open file.
 //
 // A non-empty regular file that holds anything but what TintLab writes is
 // first copied to NAME.bak beside it, through a temporary file renamed to
@@ -49,7 +72,8 @@ struct SaveReport {
 // Refused, with nothing changed: an empty name, a directory, a block device,
 // a socket, a FIFO without a reader, a link not to be followed, and a file
 // with several links in a world-writable sticky directory (another user may
-// have made the link). No temporary file is left behind.
+// have made the link). No temporary file is left behind; one that cannot be
+// removed is named in the report.
 bool SaveStatementFile(const char* name, const char* statement, SaveReport& report);
 
 // The longest file that a save writes: the comment line, "Colors" and

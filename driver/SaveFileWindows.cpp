@@ -4,7 +4,7 @@
 // target's attributes and security) or MoveFileExW (replace, write through),
 // so the name holds either the old content or all of the new. A file that
 // holds anything but what TintLab writes is first copied to NAME.bak, the
-// same way.
+// same way. A file with several hard links is written in place instead.
 #include "driver/SaveFile.h"
 
 #include <windows.h>
@@ -224,6 +224,124 @@ bool KeepBackup(const wchar_t* target, SaveReport& report) {
     return true;
 }
 
+// Reads the file from its start into the buffer; the count, or -1.
+long ReadFrom(HANDLE file, char* buffer, DWORD size) {
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return -1;
+    DWORD total = 0;
+    while (total < size) {
+        DWORD got = 0;
+        if (!ReadFile(file, buffer + total, size - total, &got, nullptr)) return -1;
+        if (got == 0) break;
+        total += got;
+    }
+    return static_cast<long>(total);
+}
+
+// The bytes over the file from its start, and its end set after them.
+bool Overwrite(HANDLE file, const char* bytes, std::size_t length, DWORD& error) {
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) {
+        error = GetLastError();
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < length) {
+        DWORD written = 0;
+        if (!WriteFile(file, bytes + done, static_cast<DWORD>(length - done), &written, nullptr)) {
+            error = GetLastError();
+            return false;
+        }
+        if (written == 0) {
+            error = ERROR_DISK_FULL;
+            return false;
+        }
+        done += written;
+    }
+    if (!SetEndOfFile(file)) {
+        error = GetLastError();
+        return false;
+    }
+    return true;
+}
+
+// The content copied back from the kept copy over a file left part-way.
+bool WriteBackFromCopy(HANDLE file, const wchar_t* copyPath) {
+    HANDLE copy = CreateFileW(copyPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (copy == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER start{};
+    bool ok = SetFilePointerEx(file, start, nullptr, FILE_BEGIN) != 0;
+    char chunk[16384];
+    while (ok) {
+        DWORD got = 0;
+        if (!ReadFile(copy, chunk, sizeof chunk, &got, nullptr)) ok = false;
+        if (!ok || got == 0) break;
+        DWORD written = 0;
+        ok = WriteFile(file, chunk, got, &written, nullptr) && written == got;
+    }
+    CloseHandle(copy);
+    return ok && SetEndOfFile(file) && FlushFileBuffers(file);
+}
+
+// A file with several hard links is written in place, as on Unix: a
+// replace would leave the other names with the old content. A failure
+// part-way writes the old content back (from memory for a file that
+// TintLab wrote, from NAME.bak for another); where that fails too, the
+// report says that the file may be damaged.
+bool WriteInPlace(const wchar_t* target, const char* statement, SaveReport& report) {
+    HANDLE file = CreateFileW(target, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return Fail(report, GetLastError());
+    char old[kLongestTintLabFile + 1];
+    const long oldSize = ReadFrom(file, old, sizeof old);
+    if (oldSize < 0) {
+        const DWORD error = GetLastError();
+        CloseHandle(file);
+        return Fail(report, error);
+    }
+    char content[kLongestTintLabFile + 1];
+    const int length = std::snprintf(content, sizeof content, "%s\r\n%s\r\n", kSavedFileComment, statement);
+    DWORD error = 0;
+    bool ok = length > 0 && static_cast<std::size_t>(length) < sizeof content &&
+              Overwrite(file, content, static_cast<std::size_t>(length), error);
+    if (ok && !FlushFileBuffers(file)) {
+        report.unconfirmed = true;
+        CloseHandle(file);
+        return Fail(report, GetLastError());
+    }
+    if (!ok) {
+        Fail(report, error);
+        bool restored = false;
+        if (report.backupKept) {
+            wchar_t copyPath[kPathCapacity];
+            std::wcscpy(copyPath, target);
+            std::wcscat(copyPath, L".bak");
+            restored = WriteBackFromCopy(file, copyPath);
+        } else {
+            DWORD ignored = 0;
+            restored = Overwrite(file, old, static_cast<std::size_t>(oldSize), ignored) && FlushFileBuffers(file);
+        }
+        if (restored) {
+            report.restored = true;
+        } else {
+            report.damaged = true;
+            const char* line = static_cast<const char*>(std::memchr(old, '\n', static_cast<std::size_t>(oldSize)));
+            const char* end =
+                line ? static_cast<const char*>(std::memchr(line, '\r', old + oldSize - line)) : nullptr;
+            if (!report.backupKept && end != nullptr) {
+                std::snprintf(report.oldStatement, sizeof report.oldStatement, "%.*s",
+                              static_cast<int>(end - line - 1), line + 1);
+            }
+        }
+        CloseHandle(file);
+        return false;
+    }
+    CloseHandle(file);
+    report.written = true;
+    return true;
+}
+
 }  // namespace
 
 bool SaveStatementFile(const char* name, const char* statement, SaveReport& report) {
@@ -251,6 +369,7 @@ bool SaveStatementFile(const char* name, const char* statement, SaveReport& repo
 
     wchar_t target[kPathCapacity];
     std::wcscpy(target, path);
+    bool linked = false;
     if (exists) {
         // Opened for writing to be sure that it may be written; the file
         // behind a link is the one replaced, and the link stays.
@@ -258,6 +377,8 @@ bool SaveStatementFile(const char* name, const char* statement, SaveReport& repo
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) return Fail(report, GetLastError());
         const DWORD type = GetFileType(file);
+        BY_HANDLE_FILE_INFORMATION information{};
+        if (GetFileInformationByHandle(file, &information)) linked = information.nNumberOfLinks > 1;
         wchar_t resolved[kPathCapacity];
         const DWORD finalLength = GetFinalPathNameByHandleW(file, resolved, kPathCapacity, FILE_NAME_NORMALIZED);
         CloseHandle(file);
@@ -273,6 +394,7 @@ bool SaveStatementFile(const char* name, const char* statement, SaveReport& repo
         bool foreign = false;
         if (!HoldsForeignContent(target, foreign, error)) return BackupFailed(report, error);
         if (foreign && !KeepBackup(target, report)) return false;
+        if (linked) return WriteInPlace(target, statement, report);
     }
     wchar_t temp[kPathCapacity];
     if (!WriteTemporary(target, statement, temp, error)) return Fail(report, error);

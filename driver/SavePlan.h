@@ -30,4 +30,26 @@ struct SavePlan {
 // gives them, and the mode of the directory that holds it.
 SavePlan PlanSave(bool exists, mode_t mode, nlink_t links, mode_t directoryMode);
 
+// Where a rename over the file cannot work or would change it, whatever
+// PlanSave found: the file is a mount point of its own (a bind-mounted
+// file), lies on another file system than its directory, sits in an
+// append-only directory, or was reached through an open file (a magic
+// link such as /dev/fd/N), which is to be written itself.
+struct RenameBar {
+    bool mountPoint = false;
+    bool otherDevice = false;
+    bool appendOnlyDirectory = false;
+    bool openFile = false;
+};
+SaveWay RefineSaveWay(SaveWay way, const RenameBar& bar);
+
+// For tests: the n-th call from now that changes a file during a save (a
+// write, a truncation, a sync, a link, a rename or a removal) fails with
+// the error, as a failing disk would, and with always every call after it
+// too. n = 0 injects nothing. The count of such calls since.
+void FailSaveCall(int n, int error, bool always = false);
+// For tests: the program is killed (SIGKILL) just before the n-th such call.
+void KillAtSaveCall(int n);
+int SaveCallsCounted();
+
 }  // namespace tintlab

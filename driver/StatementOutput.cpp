@@ -31,7 +31,7 @@ bool ReportSave(const char* name, const SaveReport& report) {
     char shownBackup[kShownTextSize];
     ShowText(name, shownName, sizeof shownName);
     ShowText(report.backup, shownBackup, sizeof shownBackup);
-    char line[2 * kShownTextSize + kSaveReasonSize + 64];
+    char line[2 * kShownTextSize + 2 * kSaveReasonSize + 96];
     if (report.backupKept) {
         std::snprintf(line, sizeof line, "Kept the old content as \"%s\".", shownBackup);
         SayLine(line);
@@ -41,10 +41,34 @@ bool ReportSave(const char* name, const SaveReport& report) {
     } else if (report.backupFailed) {
         std::snprintf(line, sizeof line, "Could not keep the old content as \"%s\": %s. Nothing written.",
                       shownBackup, report.reason);
+    } else if (report.unconfirmed) {
+        std::snprintf(line, sizeof line,
+                      "Wrote \"%s\", but the disk did not confirm it: %s. The new content may not last.",
+                      shownName, report.reason);
+    } else if (report.restored) {
+        std::snprintf(line, sizeof line, "Could not write \"%s\": %s. Its old content was written back.",
+                      shownName, report.reason);
+    } else if (report.damaged && report.backupKept) {
+        std::snprintf(line, sizeof line,
+                      "Could not write \"%s\": %s. It may be damaged; its old content is in \"%s\".", shownName,
+                      report.reason, shownBackup);
+    } else if (report.damaged && report.oldStatement[0] != '\0') {
+        std::snprintf(line, sizeof line, "Could not write \"%s\": %s. It may be damaged; it held \"%s\".",
+                      shownName, report.reason, report.oldStatement);
+    } else if (report.damaged) {
+        std::snprintf(line, sizeof line, "Could not write \"%s\": %s. It may be damaged; it was empty.", shownName,
+                      report.reason);
     } else {
         std::snprintf(line, sizeof line, "Could not write \"%s\": %s", shownName, report.reason);
     }
     SayLine(line);
+    if (report.leftover[0] != '\0') {
+        char shownLeftover[kShownTextSize];
+        ShowText(report.leftover, shownLeftover, sizeof shownLeftover);
+        std::snprintf(line, sizeof line, "Could not remove the temporary file \"%s\": %s.", shownLeftover,
+                      report.leftoverReason);
+        SayLine(line);
+    }
     return report.written;
 }
 

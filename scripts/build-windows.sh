@@ -8,7 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tests=OFF
 [ "${1:-}" = "--tests" ] && tests=ON
-bash scripts/deps.sh windows
+# TINTLAB_DEPS_INSTALLED: the caller has installed what is needed already.
+[ -n "${TINTLAB_DEPS_INSTALLED:-}" ] || bash scripts/deps.sh windows
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 

@@ -14,7 +14,9 @@ case $program in
   *) echo "run.sh: TINTLAB_PROGRAM must be tintlab-os2 or tintlab-dos, not \"$program\"" >&2; exit 2 ;;
 esac
 
-bash "$repo/scripts/deps.sh" build
+# TINTLAB_DEPS_INSTALLED: the caller has installed what is needed already
+# (scripts/test.sh, before its first stage).
+[ -n "${TINTLAB_DEPS_INSTALLED:-}" ] || bash "$repo/scripts/deps.sh" build
 build=$repo/build-run
 mkdir -p "$build"
 log=$build/run-build.log

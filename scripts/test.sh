@@ -4,51 +4,129 @@
 # code), the build under AddressSanitizer and UndefinedBehaviorSanitizer,
 # the fuzz targets for a bounded time, the Windows console programs
 # (cross-built, their unit tests and end-to-end tests under Wine), and the
-# scripts with what they make (the Debian package, the installed manual
-# pages, scripts/run.sh).
+# scripts with what they make (the Debian package, the default generator's
+# build with its install, the installed manual pages, scripts/run.sh).
+#   bash scripts/test.sh [STAGE...]   (formatting plain sanitizers fuzz windows scripts; none: all)
+# Everything the tests need is installed first, before any stage starts.
+# Each stage prints its name and its result, with the tests skipped and
+# why; its whole output goes to build-logs/STAGE.log, and the end of it is
+# shown when the stage fails.
 # Each build directory is configured with every option set, whatever an
 # earlier configuration left in its cache, and ctest fails when it finds no
 # test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+all_stages=(formatting plain sanitizers fuzz windows scripts)
+[ $# -eq 0 ] && set -- "${all_stages[@]}"
+for stage in "$@"; do
+  [[ " ${all_stages[*]} " == *" $stage "* ]] ||
+    { echo "test.sh: unknown stage \"$stage\" (${all_stages[*]})" >&2; exit 2; }
+done
+
 bash scripts/deps.sh
+# The scripts that the stages run need not check again (and a package
+# manager that starts meanwhile cannot get in their way).
+export TINTLAB_DEPS_INSTALLED=1
+
 jobs=$(nproc)
 off=(-DTINTLAB_TESTS=OFF -DTINTLAB_FUZZ=OFF -DTINTLAB_BENCH=OFF -DTINTLAB_TOOLS=OFF
-  -DTINTLAB_SANITIZE=OFF -DTINTLAB_WERROR=OFF -DTINTLAB_PACKAGE=OFF -DTINTLAB_WINDOWS_PROGRAMS=)
+  -DTINTLAB_SANITIZE=OFF -DTINTLAB_WERROR=OFF -DTINTLAB_PACKAGE=OFF)
+logs=$PWD/build-logs
+mkdir -p "$logs"
+summary=$logs/summary
+
+# Runs the tests of a build directory and notes for the stage's result how
+# many passed and which were skipped, with the reason each gave.
 run_ctest() {
-  local dir=$1
+  local dir=$1 out=$logs/ctest.out status=0
   shift
-  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" "$@"
+  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" "$@" >"$out" 2>&1 || status=$?
+  cat "$out"
+  [ "$status" -eq 0 ] || return "$status"
+  # "100% tests passed, 0 tests failed out of N": N ran, less those skipped.
+  sed -n 's/^.* tests failed out of \([0-9]*\)$/ran \1/p' "$out" >>"$summary"
+  awk '/^[0-9]+\/[0-9]+ Testing: / { name = $3 }
+       /: Skipped$/ { if ((getline reason) > 0) skipped[name] = reason }
+       /^Skipped: / { skipped[name] = substr($0, 10) }
+       END { for (n in skipped) print "skipped " n "\t" skipped[n] }' "$dir/Testing/Temporary/LastTest.log" >>"$summary"
 }
 
-echo "== formatting"
-bash scripts/check-format.sh
+configure_plain() {
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${off[@]}" \
+    -DTINTLAB_TESTS=ON -DTINTLAB_WERROR=ON -DTINTLAB_TOOLS=ON -DTINTLAB_BENCH=ON "$@"
+}
 
-echo "== build and test (plain)"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${off[@]}" \
-  -DTINTLAB_TESTS=ON -DTINTLAB_WERROR=ON -DTINTLAB_TOOLS=ON -DTINTLAB_BENCH=ON >/dev/null
-cmake --build build -j "$jobs"
-run_ctest build
+stage_formatting() { bash scripts/check-format.sh; }
 
-echo "== build and test (address and undefined-behaviour sanitizers)"
-cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=Debug "${off[@]}" \
-  -DTINTLAB_TESTS=ON -DTINTLAB_SANITIZE=ON -DTINTLAB_WERROR=ON >/dev/null
-cmake --build build-san -j "$jobs"
-run_ctest build-san
+stage_plain() {
+  configure_plain -DTINTLAB_WINDOWS_PROGRAMS=
+  cmake --build build -j "$jobs"
+  run_ctest build
+}
 
-echo "== fuzz targets (bounded time)"
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  "${off[@]}" -DTINTLAB_FUZZ=ON >/dev/null
-cmake --build build-fuzz -j "$jobs"
-run_ctest build-fuzz
+stage_sanitizers() {
+  cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=Debug "${off[@]}" \
+    -DTINTLAB_TESTS=ON -DTINTLAB_SANITIZE=ON -DTINTLAB_WERROR=ON -DTINTLAB_WINDOWS_PROGRAMS=
+  cmake --build build-san -j "$jobs"
+  run_ctest build-san
+}
 
-echo "== Windows programs: cross build, unit tests and end-to-end tests under Wine"
-bash scripts/build-windows.sh --tests
-run_ctest build-windows
-cmake -S . -B build -DTINTLAB_WINDOWS_PROGRAMS="$PWD/build-windows" >/dev/null
-cmake --build build -j "$jobs" --target windows_e2e_tests
-run_ctest build -R '^windows\.'
+stage_fuzz() {
+  cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+    "${off[@]}" -DTINTLAB_FUZZ=ON
+  cmake --build build-fuzz -j "$jobs"
+  run_ctest build-fuzz
+}
 
-echo "== scripts: the Debian package, the installed manual pages, run.sh"
-cmake -S tests/scripts -B build-scripts -G Ninja -DTINTLAB_INSTALL_FROM="$PWD/build" >/dev/null
-run_ctest build-scripts
+stage_windows() {
+  bash scripts/build-windows.sh --tests
+  run_ctest build-windows
+  # The Windows end-to-end tests are built on the host, in the plain build.
+  configure_plain -DTINTLAB_WINDOWS_PROGRAMS="$PWD/build-windows"
+  cmake --build build -j "$jobs" --target windows_e2e_tests
+  run_ctest build -R '^windows\.'
+}
+
+stage_scripts() {
+  # The install test installs the plain build: its programs and manual page.
+  if [ ! -f build/CMakeCache.txt ]; then configure_plain -DTINTLAB_WINDOWS_PROGRAMS=; fi
+  cmake --build build -j "$jobs" --target tintlab-os2 tintlab-dos manual-page
+  cmake -S tests/scripts -B build-scripts -G Ninja -DTINTLAB_INSTALL_FROM="$PWD/build"
+  run_ctest build-scripts
+}
+
+# "the tests skipped: NAME, NAME (REASON)", one line for each reason.
+report_skipped() {
+  awk -F'\t' '/^skipped / { names[$2] = names[$2] (names[$2] == "" ? "" : ", ") substr($1, 9) }
+              END { for (r in names) print "   skipped: " names[r] " (" r ")" }' "$summary"
+}
+
+declare -A titles=([formatting]="formatting" [plain]="plain build and tests"
+  [sanitizers]="address and undefined-behaviour sanitizers" [fuzz]="fuzz targets (bounded time)"
+  [windows]="Windows programs: cross build, unit tests and end-to-end tests under Wine"
+  [scripts]="scripts: the Debian package, the Makefiles build and install, run.sh")
+for stage in "$@"; do
+  log=$logs/$stage.log
+  : >"$summary"
+  echo "== ${titles[$stage]}"
+  start=$SECONDS
+  set +e
+  (set -e; "stage_$stage") >"$log" 2>&1
+  status=$?
+  set -e
+  took=$((SECONDS - start))
+  if [ "$status" -ne 0 ]; then
+    echo "   FAILED after $took s; the end of its output:" >&2
+    tail -n 40 "$log" | sed 's/^/   | /' >&2
+    echo "   the whole output: $log" >&2
+    exit 1
+  fi
+  passed=$(awk '/^ran / { n += $2 } /^skipped / { n-- } END { print n + 0 }' "$summary")
+  if [ "$stage" = formatting ]; then
+    echo "   passed: $(sed -n 's/^check-format.sh: //p' "$log") ($took s)"
+  else
+    echo "   passed: $passed tests ($took s)"
+  fi
+  report_skipped
+done
+rm -f "$summary" "$logs/ctest.out"

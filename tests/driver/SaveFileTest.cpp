@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -12,8 +14,10 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -674,41 +678,240 @@ std::string AccessList() {
 }
 
 TEST_F(SaveFile, ExtendedAttributesStayWithTheFile) {
-    // Lost through a rename, an access list would lock out the users it names.
+    // Lost through a rename, an access list would lock out the users it
+    // names. A second link makes the save write in place; the copy then
+    // still gets the file's mode and attributes, of any size.
     struct Case {
         const char* attribute;
         std::string value;
+        bool linked;
     };
     const Case cases[] = {
-        {"user.tintlab", "blue"},
-        {"system.posix_acl_access", AccessList()},
+        {"user.tintlab", "blue", false},
+        {"system.posix_acl_access", AccessList(), false},
+        {"user.tintlab", std::string(3900, 'x'), false},
+        {"user.tintlab", std::string(3900, 'x'), true},
+        {"system.posix_acl_access", AccessList(), true},
+        // Larger than a block: tmpfs takes it, ext4 not without large
+        // attributes.
+        {"user.tintlab", std::string(60000, 'y'), false},
+        {"user.tintlab", std::string(60000, 'y'), true},
     };
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.attribute);
-        WriteFile("tagged.cfg", kOldContent, 0644);
-        if (setxattr("tagged.cfg", c.attribute, c.value.data(), c.value.size(), 0) != 0) {
-            std::printf("skipped, not supported here: %s\n", c.attribute);
-            continue;
+    const TempDirectory shm("/dev/shm");
+    for (const std::string& dir : {dir_, shm.Path()})
+        for (const auto& c : cases) {
+            ASSERT_EQ(chdir(dir.c_str()), 0);
+            SCOPED_TRACE(dir + ": " + c.attribute + " of " + std::to_string(c.value.size()) + " bytes" +
+                         (c.linked ? ", linked" : ""));
+            WriteFile("tagged.cfg", kOldContent, 0640);
+            if (c.linked) {
+                ASSERT_EQ(link("tagged.cfg", "other"), 0);
+            }
+            if (setxattr("tagged.cfg", c.attribute, c.value.data(), c.value.size(), 0) != 0) {
+                std::printf("skipped, not supported in %s: %s of %zu bytes\n", dir.c_str(), c.attribute,
+                            c.value.size());
+                fs::remove("tagged.cfg");
+                fs::remove("other");
+                continue;
+            }
+            struct stat before {};
+            ASSERT_EQ(stat("tagged.cfg", &before), 0);
+            SaveReport report;
+            ASSERT_TRUE(SaveStatementFile("tagged.cfg", kStatement, report)) << report.reason;
+            std::vector<char> value(65536);
+            const ssize_t size = getxattr("tagged.cfg", c.attribute, value.data(), value.size());
+            EXPECT_EQ(std::string(value.data(), size > 0 ? static_cast<std::size_t>(size) : 0), c.value);
+            const ssize_t keptSize = getxattr("tagged.cfg.bak", c.attribute, value.data(), value.size());
+            EXPECT_EQ(std::string(value.data(), keptSize > 0 ? static_cast<std::size_t>(keptSize) : 0), c.value)
+                << "the copy";
+            struct stat after {};
+            ASSERT_EQ(stat("tagged.cfg", &after), 0);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(after.st_ino == before.st_ino, c.linked) << "written in place only where linked";
+            struct stat copy {};
+            ASSERT_EQ(stat("tagged.cfg.bak", &copy), 0);
+            EXPECT_EQ(copy.st_mode, before.st_mode) << "the copy's mode";
+            EXPECT_EQ(ReadFile("tagged.cfg"), kContent);
+            EXPECT_EQ(Snapshot(dir).size(), c.linked ? 3u : 2u) << Describe(Snapshot(dir));  // and the .bak
+            fs::remove("tagged.cfg");
+            fs::remove("tagged.cfg.bak");
+            fs::remove("other");
         }
-        struct stat before {};
-        ASSERT_EQ(stat("tagged.cfg", &before), 0);
-        SaveReport report;
-        ASSERT_TRUE(SaveStatementFile("tagged.cfg", kStatement, report)) << report.reason;
-        char value[256] = {};
-        const ssize_t size = getxattr("tagged.cfg", c.attribute, value, sizeof value);
-        EXPECT_EQ(std::string(value, size > 0 ? static_cast<std::size_t>(size) : 0), c.value);
-        char kept[256] = {};
-        const ssize_t keptSize = getxattr("tagged.cfg.bak", c.attribute, kept, sizeof kept);
-        EXPECT_EQ(std::string(kept, keptSize > 0 ? static_cast<std::size_t>(keptSize) : 0), c.value) << "the copy";
-        struct stat after {};
-        ASSERT_EQ(stat("tagged.cfg", &after), 0);
-        EXPECT_EQ(after.st_mode, before.st_mode);
-        EXPECT_EQ(ReadFile("tagged.cfg"), kContent);
-        EXPECT_EQ(Snapshot(dir_).size(), 2u) << Describe(Snapshot(dir_));  // and the .bak
-        fs::remove("tagged.cfg");
-        fs::remove("tagged.cfg.bak");
+}
+
+// The inode flags that chattr sets and a new file lacks: where the
+// temporary file can take them the rename keeps them, else the file is
+// written in place; either way the file has them after the save. On ext4
+// and on tmpfs, where each supports them.
+TEST_F(SaveFile, InodeFlagsStayWithTheFile) {
+    const long wanted = FS_NODUMP_FL | FS_NOATIME_FL;
+    const auto flagsOf = [](const std::string& path) {
+        const int fd = open(path.c_str(), O_RDONLY);
+        int flags = -1;
+        if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) flags = -1;
+        if (fd >= 0) close(fd);
+        return static_cast<long>(flags);
+    };
+    const TempDirectory shm("/dev/shm");
+    for (const std::string& dir : {dir_, shm.Path()}) {
+        for (const bool own : {false, true}) {
+            SCOPED_TRACE(dir + (own ? ", own file" : ", foreign file"));
+            const std::string file = dir + "/flags.cfg";
+            WriteFile(file, own ? kOwnContent : kOldContent, 0644);
+            const int fd = open(file.c_str(), O_RDONLY);
+            ASSERT_GE(fd, 0);
+            int flags = 0;
+            const bool supported = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                                   (flags |= static_cast<int>(wanted), ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+            close(fd);
+            if (!supported) {
+                std::printf("skipped, no chattr +d +A on %s\n", dir.c_str());
+                fs::remove(file);
+                continue;
+            }
+            SaveReport report;
+            ASSERT_TRUE(SaveStatementFile(file.c_str(), kStatement, report)) << report.reason;
+            EXPECT_EQ(ReadFile(file), kContent);
+            EXPECT_EQ(flagsOf(file) & wanted, wanted);
+            fs::remove(file);
+            fs::remove(file + ".bak");
+        }
     }
+}
+
+// A name that the system resolves is resolved the same way, however long
+// the links' texts are together: here an absolute link of 3.8 KB, then a
+// relative one of 3.8 KB.
+TEST_F(SaveFile, LongChainsOfLinksResolveAsTheSystemResolvesThem) {
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    std::string deep = dir_;
+    while (deep.size() < 3700) {
+        deep += "/" + std::string(200, 'd');
+        ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+    }
+    std::string relative;
+    while (relative.size() < 3800) relative += "./";
+    relative += "target.cfg";
+    const int deepest = open(deep.c_str(), O_PATH | O_CLOEXEC);
+    ASSERT_GE(deepest, 0);
+    ASSERT_EQ(symlinkat(relative.c_str(), deepest, "second"), 0);
+    close(deepest);
+    MakeLink((deep + "/second").c_str(), "first");
+    WriteBytes("first", kOldContent);  // the system's own walk gets there
+    ASSERT_EQ(ReadFile(deep + "/target.cfg"), kOldContent);
+    SaveReport report;
+    ASSERT_TRUE(SaveStatementFile("first", kStatement, report)) << report.reason;
+    EXPECT_EQ(ReadFile(deep + "/target.cfg"), kContent);
+    EXPECT_EQ(ReadFile(deep + "/target.cfg.bak"), kOldContent);
+    EXPECT_TRUE(report.backupKept);
+    EXPECT_EQ(std::string(report.backup), deep + "/target.cfg.bak") << "the directory's own path";
+}
+
+// Links of /proc stand for open files, not for their text: behind
+// /dev/fd/N may be a deleted file, a pipe or a file that still has its
+// name; each is saved as writing to /dev/fd/N in a shell would.
+TEST_F(SaveFile, MagicLinksAreFollowedByOpeningThem) {
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    const auto fdName = [](int fd) { return "/dev/fd/" + std::to_string(fd); };
+    const auto readAll = [](int fd) {
+        char bytes[512];
+        const ssize_t n = pread(fd, bytes, sizeof bytes, 0);
+        return std::string(bytes, n > 0 ? static_cast<std::size_t>(n) : 0);
+    };
+    {
+        SCOPED_TRACE("a deleted file of TintLab's: written in place, no new name");
+        WriteFile("victim", kOwnContent, 0644);
+        const int fd = open("victim", O_RDWR);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(unlink("victim"), 0);
+        SaveReport report;
+        EXPECT_TRUE(SaveStatementFile(fdName(fd).c_str(), kStatement, report)) << report.reason;
+        EXPECT_EQ(readAll(fd), kContent);
+        EXPECT_TRUE(DirectoryEntries(dir_).empty());
+        close(fd);
+    }
+    {
+        SCOPED_TRACE("a deleted foreign file: no name for its copy, nothing written");
+        WriteFile("victim", kOldContent, 0644);
+        const int fd = open("victim", O_RDWR);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(unlink("victim"), 0);
+        SaveReport report;
+        EXPECT_FALSE(SaveStatementFile(fdName(fd).c_str(), kStatement, report));
+        EXPECT_STREQ(report.reason, "Its old content cannot be kept: the file has no name to put a copy beside");
+        EXPECT_EQ(readAll(fd), kOldContent);
+        EXPECT_TRUE(DirectoryEntries(dir_).empty());
+        close(fd);
+    }
+    {
+        SCOPED_TRACE("a pipe with a reader");
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        SaveReport report;
+        EXPECT_TRUE(SaveStatementFile(fdName(fds[1]).c_str(), kStatement, report)) << report.reason;
+        close(fds[1]);
+        char bytes[256];
+        const ssize_t n = read(fds[0], bytes, sizeof bytes);
+        EXPECT_EQ(std::string(bytes, n > 0 ? static_cast<std::size_t>(n) : 0), kContent);
+        close(fds[0]);
+    }
+    {
+        SCOPED_TRACE("a file that has its name: the open file written, the copy beside its name");
+        WriteFile("named.cfg", kOldContent, 0644);
+        const int fd = open("named.cfg", O_RDONLY);
+        ASSERT_GE(fd, 0);
+        SaveReport report;
+        EXPECT_TRUE(SaveStatementFile(("/proc/self/fd/" + std::to_string(fd)).c_str(), kStatement, report))
+            << report.reason;
+        EXPECT_EQ(readAll(fd), kContent) << "the open file itself";
+        EXPECT_EQ(ReadFile("named.cfg"), kContent);
+        EXPECT_EQ(ReadFile("named.cfg.bak"), kOldContent);
+        EXPECT_EQ(DirectoryEntries(dir_), (std::vector<std::string>{"named.cfg", "named.cfg.bak"}));
+        close(fd);
+    }
+    {
+        SCOPED_TRACE("a directory behind /proc/self/cwd");
+        SaveReport report;
+        EXPECT_TRUE(SaveStatementFile("/proc/self/cwd/new.cfg", kStatement, report)) << report.reason;
+        EXPECT_EQ(ReadFile("new.cfg"), kContent);
+    }
+}
+
+// A device that takes no byte (a terminal whose output is suspended) is
+// given up after a while, with a reason, instead of holding the program.
+TEST_F(SaveFile, ADeviceThatTakesNothingIsGivenUp) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string slaveName = ptsname(master);
+    const int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    ASSERT_EQ(tcflow(slave, TCOOFF), 0);
+    SaveReport report;
+    EXPECT_FALSE(SaveStatementFile(slaveName.c_str(), kStatement, report));
+    EXPECT_STREQ(report.reason, "It took nothing for 2 seconds (is its output suspended?)");
+    tcflow(slave, TCOON);
+    close(slave);
+    close(master);
+
+    // A FIFO whose reader stopped reading, with no room left in it.
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    ASSERT_EQ(mkfifo("full", 0644), 0);
+    const int reader = open("full", O_RDONLY | O_NONBLOCK);
+    const int writer = open("full", O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_GE(writer, 0);
+    const std::string block(4096, 'z');
+    while (write(writer, block.data(), block.size()) > 0) {
+    }
+    while (write(writer, block.data(), 1) > 0) {
+    }
+    SaveReport full;
+    EXPECT_FALSE(SaveStatementFile("full", kStatement, full));
+    EXPECT_STREQ(full.reason, "Its reader took nothing for 2 seconds");
+    close(writer);
+    close(reader);
 }
 
 TEST_F(SaveFile, FailedWriteLeavesTheOldFile) {
@@ -753,6 +956,200 @@ TEST_F(SaveFile, FailedWriteLeavesTheOldFile) {
         EXPECT_EQ(report.backupFailed, c.backupFailed);
         const Tree after = Snapshot(caseDir);
         EXPECT_EQ(after, before) << Describe(after);
+    }
+}
+
+// How a save that met a failing disk left things, told from what it said.
+enum class Outcome { Written, Unchanged, Restored, Damaged, Unconfirmed };
+
+Outcome OutcomeOf(bool saved, const SaveReport& report) {
+    if (saved) return Outcome::Written;
+    if (report.unconfirmed) return Outcome::Unconfirmed;
+    if (report.restored) return Outcome::Restored;
+    if (report.damaged) return Outcome::Damaged;
+    return Outcome::Unchanged;
+}
+
+// Every call that writes during a save fails in turn, once and then from
+// that call on (so that writing the old bytes back fails too): whatever the
+// save then says must be true of both names, of the copy and of every file
+// left in the directory.
+TEST_F(SaveFile, ADiskErrorPartWayIsUndoneOrSaidAsItIs) {
+    struct Case {
+        const char* name;
+        std::string content;
+        bool linked;                   // a second link: written in place
+        std::string statement;         // what a damaged own file is said to have held
+        std::vector<Outcome> reached;  // outcomes that some failing call must give
+        bool leftover = false;         // some failing call must leave a temporary file, and name it
+    };
+    const std::string shortForeign = "Colors 1 2\r\nPort 2\r\n";
+    const Case cases[] = {
+        {"in place, TintLab's own file",
+         kOwnContent,
+         true,
+         "Colors 31 46 60 75 90 105 112 7 13 97 52 79",
+         {Outcome::Restored, Outcome::Damaged, Outcome::Unconfirmed}},
+        {"in place, a foreign file longer than the new content",
+         kOldContent,
+         true,
+         "",
+         {Outcome::Restored, Outcome::Damaged, Outcome::Unconfirmed}},
+        {"in place, a foreign file shorter than the new content",
+         shortForeign,
+         true,
+         "",
+         {Outcome::Unchanged, Outcome::Restored, Outcome::Damaged, Outcome::Unconfirmed}},
+        {"in place, an empty file", "", true, "", {Outcome::Unchanged, Outcome::Restored, Outcome::Damaged}},
+        {"through a temporary file, a foreign file", kOldContent, false, "", {Outcome::Unchanged}, true},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto fresh = [&] {
+            const std::string caseDir = dir_ + "/disk" + std::to_string(++number);
+            EXPECT_EQ(mkdir(caseDir.c_str(), 0755), 0);
+            EXPECT_EQ(chdir(caseDir.c_str()), 0);
+            WriteFile("BINKLEY.CFG", c.content, 0640);
+            if (c.linked) {
+                EXPECT_EQ(link("BINKLEY.CFG", "other"), 0);
+            }
+            return caseDir;
+        };
+        fresh();
+        SaveReport report;
+        FailSaveCall(0, 0);
+        ASSERT_TRUE(SaveStatementFile("BINKLEY.CFG", kStatement, report)) << report.reason;
+        const int calls = SaveCallsCounted();
+        ASSERT_GT(calls, 2);
+        std::vector<Outcome> seen;
+        bool leftover = false;
+        for (const bool always : {false, true}) {
+            for (int n = 1; n <= calls; ++n) {
+                SCOPED_TRACE((always ? "from call " : "only call ") + std::to_string(n));
+                const std::string caseDir = fresh();
+                FailSaveCall(n, EIO, always);
+                const bool saved = SaveStatementFile("BINKLEY.CFG", kStatement, report);
+                FailSaveCall(0, 0);
+                const Outcome outcome = OutcomeOf(saved, report);
+                seen.push_back(outcome);
+                const std::string now = ReadFile("BINKLEY.CFG");
+                if (c.linked) {
+                    EXPECT_EQ(ReadFile("other"), now) << "the names are one file";
+                }
+                switch (outcome) {
+                case Outcome::Written:
+                case Outcome::Unconfirmed: EXPECT_EQ(now, kContent); break;
+                case Outcome::Unchanged:
+                case Outcome::Restored: EXPECT_EQ(now, c.content); break;
+                case Outcome::Damaged:
+                    if (report.backupKept) {
+                        EXPECT_EQ(ReadFile("BINKLEY.CFG.bak"), c.content) << "where the old content is said to be";
+                    } else {
+                        EXPECT_EQ(std::string(report.oldStatement), c.statement);
+                    }
+                    break;
+                }
+                if (!saved) {
+                    EXPECT_STREQ(report.reason, std::strerror(EIO));
+                }
+                // Nothing but the names and the copy, and a file said to be left.
+                std::vector<std::string> expected = {"BINKLEY.CFG"};
+                if (report.backupKept) expected.push_back("BINKLEY.CFG.bak");
+                if (report.leftover[0] != '\0') {
+                    leftover = true;
+                    expected.push_back(report.leftover);
+                }
+                if (c.linked) expected.push_back("other");
+                std::sort(expected.begin(), expected.end());
+                EXPECT_EQ(DirectoryEntries(caseDir), expected);
+            }
+        }
+        EXPECT_EQ(leftover, c.leftover);
+        for (const Outcome wanted : c.reached) {
+            EXPECT_NE(std::find(seen.begin(), seen.end(), wanted), seen.end()) << static_cast<int>(wanted);
+        }
+    }
+}
+
+// A save killed at any step leaves no temporary file: it has no name until
+// it is whole. Only the instant between giving it a temporary name and
+// renaming that over the file (there is no call that links over a name)
+// can leave one, at most once per save.
+TEST_F(SaveFile, AKilledSaveLeavesNoTemporaryFile) {
+    struct Case {
+        const char* name;
+        std::string content;  // empty: no file yet
+        bool linked;
+    };
+    const Case cases[] = {
+        {"a new file", "", false},
+        {"over TintLab's own file", kOwnContent, false},
+        {"over a foreign file, its copy made first", kOldContent, false},
+        {"in place", kOldContent, true},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int left = 0;
+        for (int n = 1;; ++n) {
+            const std::string caseDir = dir_ + "/kill" + std::to_string(++number);
+            ASSERT_EQ(mkdir(caseDir.c_str(), 0755), 0);
+            ASSERT_EQ(chdir(caseDir.c_str()), 0);
+            if (!c.content.empty()) WriteFile("BINKLEY.CFG", c.content, 0644);
+            if (c.linked) {
+                ASSERT_EQ(link("BINKLEY.CFG", "other"), 0);
+            }
+            const pid_t pid = fork();
+            if (pid == 0) {
+                KillAtSaveCall(n);
+                SaveReport report;
+                _exit(SaveStatementFile("BINKLEY.CFG", kStatement, report) ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            int hidden = 0;
+            for (const auto& entry : DirectoryEntries(caseDir)) hidden += entry[0] == '.' ? 1 : 0;
+            if (hidden > 0) ++left;
+            EXPECT_LE(hidden, 1) << "killed at call " << n;
+            if (WIFEXITED(status)) {
+                EXPECT_EQ(WEXITSTATUS(status), 0) << "the save ran to its end";
+                EXPECT_EQ(hidden, 0);
+                break;
+            }
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        }
+        EXPECT_LE(left, 1) << "runs that left a temporary file";
+    }
+}
+
+// A rename refused for the name (another file system; a mount point or an
+// append-only directory give the same errors) is no reason to give up: the
+// file is written in place.
+TEST_F(SaveFile, ARefusedRenameFallsBackToWritingInPlace) {
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    for (const int error : {EXDEV, EBUSY, EPERM}) {
+        SCOPED_TRACE(std::strerror(error));
+        bool inPlace = false;
+        for (int n = 1; n < 20 && !inPlace; ++n) {
+            WriteFile("BINKLEY.CFG", kOldContent, 0640);
+            fs::remove("BINKLEY.CFG.bak");
+            struct stat before {};
+            ASSERT_EQ(stat("BINKLEY.CFG", &before), 0);
+            SaveReport report;
+            FailSaveCall(n, error);
+            const bool saved = SaveStatementFile("BINKLEY.CFG", kStatement, report);
+            FailSaveCall(0, 0);
+            struct stat st {};
+            ASSERT_EQ(stat("BINKLEY.CFG", &st), 0);
+            if (saved && st.st_ino == before.st_ino) {
+                inPlace = true;
+                EXPECT_EQ(ReadFile("BINKLEY.CFG"), kContent);
+                EXPECT_EQ(ReadFile("BINKLEY.CFG.bak"), kOldContent);
+                EXPECT_EQ(DirectoryEntries(dir_), (std::vector<std::string>{"BINKLEY.CFG", "BINKLEY.CFG.bak"}));
+            }
+        }
+        EXPECT_TRUE(inPlace) << "no refused rename led to a write in place";
     }
 }
 
@@ -855,6 +1252,29 @@ TEST(PlanSave, TheWayFollowsTheKindOfFile) {
             EXPECT_TRUE(plan.error != 0 || plan.refusal != nullptr) << c.name << ": no reason";
         }
     }
+}
+
+TEST(RefineSaveWay, WhatBarsARenameLeadsToAWriteInPlace) {
+    struct Case {
+        const char* name;
+        SaveWay way;
+        RenameBar bar;
+        SaveWay refined;
+    };
+    const Case cases[] = {
+        {"nothing in the way", SaveWay::Replace, {}, SaveWay::Replace},
+        {"a bind-mounted file", SaveWay::Replace, {.mountPoint = true}, SaveWay::InPlace},
+        {"another file system", SaveWay::Replace, {.otherDevice = true}, SaveWay::InPlace},
+        {"an append-only directory", SaveWay::Replace, {.appendOnlyDirectory = true}, SaveWay::InPlace},
+        {"an open file behind /dev/fd/N", SaveWay::Replace, {.openFile = true}, SaveWay::InPlace},
+        {"a new file in an append-only directory",
+         SaveWay::Create,
+         {.appendOnlyDirectory = true},
+         SaveWay::Create},
+        {"a device", SaveWay::Device, {.openFile = true}, SaveWay::Device},
+        {"refused stays refused", SaveWay::Refuse, {.mountPoint = true}, SaveWay::Refuse},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RefineSaveWay(c.way, c.bar), c.refined) << c.name;
 }
 
 }  // namespace

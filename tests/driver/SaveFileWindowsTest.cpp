@@ -83,6 +83,31 @@ TEST_F(SaveFileWindows, AForeignFileIsKeptAsBakBeforeItIsReplacedWhole) {
     EXPECT_EQ(Entries(), (std::vector<std::string>{"old.cfg", "old.cfg.bak"}));
 }
 
+TEST_F(SaveFileWindows, AHardLinkedFileIsWrittenInPlace) {
+    // Replacing the name would split it from its other link.
+    for (const std::string& old : {"; by hand\r\nColors 1 2 3 4 5 6 7 8\r\n" + std::string(400, 'x'),
+                                   std::string(kSavedFileComment) + "\r\nColors 1 2 3 4 5 6 7 8\r\n"}) {
+        const bool foreign = old.size() > 100;
+        SCOPED_TRACE(foreign ? "a foreign file" : "a file of TintLab's");
+        Write("a.cfg", old);
+        ASSERT_TRUE(CreateHardLinkW((dir_ / "b.cfg").c_str(), (dir_ / "a.cfg").c_str(), nullptr));
+        SaveReport report;
+        ASSERT_TRUE(SaveStatementFile(Name("a.cfg").c_str(), kStatement, report)) << report.reason;
+        EXPECT_EQ(Bytes(dir_ / "a.cfg"), kSaved);
+        EXPECT_EQ(Bytes(dir_ / "b.cfg"), kSaved) << "the other name sees the new content";
+        EXPECT_EQ(report.backupKept, foreign);
+        std::vector<std::string> entries{"a.cfg", "b.cfg"};
+        if (foreign) {
+            entries.insert(entries.begin() + 1, "a.cfg.bak");
+            EXPECT_EQ(Bytes(dir_ / "a.cfg.bak"), old);
+        }
+        EXPECT_EQ(Entries(), entries);
+        fs::remove(dir_ / "a.cfg");
+        fs::remove(dir_ / "b.cfg");
+        fs::remove(dir_ / "a.cfg.bak");
+    }
+}
+
 TEST_F(SaveFileWindows, NamesThatOnlyLookLikeDevicesAreFiles) {
     for (const char* name : {"CONSOLE.cfg", "COM10", "nul1.cfg", "LPT0", "aux_x"}) {
         SaveReport report;

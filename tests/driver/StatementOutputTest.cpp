@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "console/MemoryConsole.h"
+#include "driver/SavePlan.h"
 #include "tests/support/ConsoleScript.h"
 #include "tests/support/TestFiles.h"
 
@@ -281,6 +283,36 @@ TEST_F(StatementOutput, FailedSaveIsReportedOnOneLine) {
         EXPECT_EQ(DirectoryEntries(dir_ + "/sub"), (std::vector<std::string>{"x.cfg", "x.cfg.bak"}));
         EXPECT_EQ(ReadFile("sub/x.cfg"), "Port 2\r\n");
     }
+}
+
+TEST_F(StatementOutput, ATemporaryFileThatCannotBeRemovedIsNamed) {
+    // A disk that fails from some call on: the save fails, and where its
+    // temporary file stays behind, the line after the reason names it.
+    bool named = false;
+    for (int n = 1; n < 20 && !named; ++n) {
+        std::ofstream("x.cfg", std::ios::binary) << "Port 2\r\n";
+        MemoryConsole console(kPlatform);
+        UseConsole(console);
+        console.Type("Yx.cfg\r");
+        FailSaveCall(n, EIO, true);
+        const int status = ShowStatement(kBuiltInColours, 7);
+        FailSaveCall(0, 0);
+        std::vector<std::string> left;
+        for (const auto& name : DirectoryEntries(dir_)) {
+            if (name != "x.cfg" && name != "x.cfg.bak") left.push_back(name);
+        }
+        if (left.empty()) continue;
+        named = true;
+        EXPECT_EQ(status, 1);
+        ASSERT_EQ(left.size(), 1u);
+        // The last line of what the save said.
+        int row = 8;
+        std::string last;
+        for (std::string line = Line(console, row); !line.empty(); line = Line(console, row)) last = line;
+        EXPECT_EQ(last, "Could not remove the temporary file \"" + left[0] + "\": Input/output error.");
+        std::filesystem::remove(left[0]);
+    }
+    EXPECT_TRUE(named) << "no failing call left a temporary file";
 }
 
 }  // namespace

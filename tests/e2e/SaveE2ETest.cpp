@@ -2,13 +2,21 @@
 // see what becomes of the file, what the screen says and the exit status,
 // over every kind of file a name can lead to, also as an unprivileged user
 // and with links planted by another user.
+#include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>
+#include <sched.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,7 +38,9 @@ ino_t InodeOf(const std::string& path) {
     return lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
-// The lines under the prompt, each with the rows it wrapped into.
+// The lines under the prompt, each with the rows it wrapped into. A row
+// that ends in one blank in the last column wrapped there too (the blank
+// is trimmed from the row's text); no line here is 79 characters long.
 std::vector<std::string> LinesBelow(const PtySession& s, int row) {
     std::vector<std::string> lines;
     std::string line;
@@ -38,6 +48,10 @@ std::vector<std::string> LinesBelow(const PtySession& s, int row) {
         const std::string part = s.RowText(row);
         line += part;
         if (part.size() == 80) continue;
+        if (part.size() == 79 && row < 25 && !s.RowText(row + 1).empty()) {
+            line += ' ';
+            continue;
+        }
         if (line.empty()) break;
         lines.push_back(line);
         line.clear();
@@ -53,6 +67,9 @@ struct SaveCase {
     int status;
     std::vector<std::string> lines;  // under the prompt
     std::function<void(const TempDirectory&)> check;
+    std::vector<std::string> wrapper = {};  // runs the program, as strace does
+    std::function<void()> inChild = {};     // in the program's directory, before it starts
+    bool homeInside = false;                // HOME is the directory's "home"
 };
 
 void BecomeNobody() {
@@ -67,8 +84,13 @@ protected:
         ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
         if (c.setup) c.setup(dir);
         SessionOptions options = Launch(GetParam().path);
+        options.argv.insert(options.argv.begin(), c.wrapper.begin(), c.wrapper.end());
+        // The leak check of a sanitizer build cannot run under a tracer.
+        if (!c.wrapper.empty()) options.environment.push_back("LSAN_OPTIONS=detect_leaks=0");
         options.directory = dir.Path();
+        if (c.homeInside) options.environment.push_back("HOME=" + (dir / "home"));
         if (c.asNobody && geteuid() == 0) options.inChild = BecomeNobody;
+        if (c.inChild) options.inChild = c.inChild;
         PtySession s(options);
         ASSERT_TRUE(s.WaitForText("Current work area:")) << s.ScreenText() << s.Stderr();
         s.Press(EmulatorKey::Escape);
@@ -176,6 +198,55 @@ TEST_P(SaveE2E, WhatTheNameLeadsToIsWrittenAsItCanBe) {
     for (const SaveCase& c : cases) Run(c);
 }
 
+// A tilde in front names a home directory, as in a shell; each case has a
+// directory of the typed name beside it, so that a name left as typed (or
+// wrongly expanded) lands somewhere the check sees. The messages show the
+// name as typed.
+TEST_P(SaveE2E, ATildeInFrontNamesAHomeDirectory) {
+    const auto makeDirectories = [](const TempDirectory& dir) {
+        for (const char* name : {"home", "~", "~nobody", "~no-such-user-h"}) {
+            ASSERT_EQ(mkdir((dir / name).c_str(), 0755), 0) << name;
+        }
+    };
+    // 53 characters typed (the row's width less the prompt), far more than
+    // 57 once expanded.
+    const std::string longName = "~/" + std::string(47, 'n') + ".cfg";
+    // clang-format off
+    const SaveCase cases[] = {
+        {"~/ is HOME", makeDirectories, "~/binkley.cfg", false, 0, {"Wrote \"~/binkley.cfg\"."},
+         [](const TempDirectory& dir) {
+             EXPECT_EQ(ReadFile(dir / "home/binkley.cfg"), kNew);
+             EXPECT_TRUE(DirectoryEntries(dir / "~").empty());
+         }},
+        {"~/ over a foreign file: the copy named as typed too",
+         [makeDirectories](const TempDirectory& dir) {
+             makeDirectories(dir);
+             WriteBytes(dir / "home/binkley.cfg", kForeign);
+         },
+         "~/binkley.cfg", false, 0, {"Kept the old content as \"~/binkley.cfg.bak\".", "Wrote \"~/binkley.cfg\"."},
+         [](const TempDirectory& dir) {
+             EXPECT_EQ(ReadFile(dir / "home/binkley.cfg"), kNew);
+             EXPECT_EQ(ReadFile(dir / "home/binkley.cfg.bak"), kForeign);
+         }},
+        {"the limit counts the name as typed", makeDirectories, longName, false, 0,
+         {"Wrote \"" + longName + "\"."},
+         [longName](const TempDirectory& dir) { EXPECT_EQ(ReadFile(dir / ("home" + longName.substr(1))), kNew); }},
+        {"~user/ is that user's home (nobody's does not exist)", makeDirectories, "~nobody/b.cfg", false, 1,
+         {"Could not write \"~nobody/b.cfg\": No such file or directory"},
+         [](const TempDirectory& dir) { EXPECT_TRUE(DirectoryEntries(dir / "~nobody").empty()); }},
+        {"an unknown user: as typed", makeDirectories, "~no-such-user-h/b.cfg", false, 0,
+         {"Wrote \"~no-such-user-h/b.cfg\"."},
+         [](const TempDirectory& dir) { EXPECT_EQ(ReadFile(dir / "~no-such-user-h/b.cfg"), kNew); }},
+        {"a tilde elsewhere: as typed", makeDirectories, "home/~", false, 0, {"Wrote \"home/~\"."},
+         [](const TempDirectory& dir) { EXPECT_EQ(ReadFile(dir / "home/~"), kNew); }},
+    };
+    // clang-format on
+    for (SaveCase c : cases) {
+        c.homeInside = true;
+        Run(c);
+    }
+}
+
 TEST_P(SaveE2E, ALinkThatAnotherUserPlantedInASharedDirectoryIsRefused) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to give the link to nobody";
     // As root, as in /tmp: a link of nobody's in a directory of mode 1777,
@@ -216,6 +287,253 @@ TEST_P(SaveE2E, ALinkThatAnotherUserPlantedInASharedDirectoryIsRefused) {
              EXPECT_EQ(ReadFile(dir / "etc/binkley.cfg"), kOwn);
              EXPECT_EQ(DirectoryEntries(dir / "etc"), std::vector<std::string>{"binkley.cfg"});
          }});
+}
+
+// strace, where it is installed and may trace: it makes one call of the
+// program fail as a failing disk would.
+std::vector<std::string> Injecting(const std::string& fault) {
+    return {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=" + fault};
+}
+
+bool CanInject() {
+    if (access("/usr/bin/strace", X_OK) != 0) return false;
+    return std::system("/usr/bin/strace -qq -o /dev/null -e inject=ftruncate:error=EIO /bin/true 2>/dev/null") ==
+           0;
+}
+
+void WriteLinked(const TempDirectory& dir, const char* content) {
+    WriteBytes(dir / "a.cfg", content);
+    ASSERT_EQ(link((dir / "a.cfg").c_str(), (dir / "b.cfg").c_str()), 0);
+}
+
+std::function<void(const TempDirectory&)> BothNamesHold(const std::string& content, bool backup) {
+    return [content, backup](const TempDirectory& dir) {
+        EXPECT_EQ(ReadFile(dir / "a.cfg"), content);
+        EXPECT_EQ(ReadFile(dir / "b.cfg"), content);
+        std::vector<std::string> names = {"a.cfg", "b.cfg"};
+        if (backup) names.insert(names.begin() + 1, "a.cfg.bak");
+        EXPECT_EQ(DirectoryEntries(dir.Path()), names);
+        if (backup) {
+            EXPECT_EQ(ReadFile(dir / "a.cfg.bak"), kForeign);
+        }
+    };
+}
+
+TEST_P(SaveE2E, ADiskErrorWritingInPlaceIsUndoneOrSaid) {
+    if (!CanInject()) GTEST_SKIP() << "strace cannot inject errors here";
+    // A hard-linked file is written in place; the injected error hits one
+    // step of that write, or every try of a step.
+    const auto own = [](const TempDirectory& dir) { WriteLinked(dir, kOwn); };
+    const auto foreign = [](const TempDirectory& dir) { WriteLinked(dir, kForeign); };
+    const std::string kept = "Kept the old content as \"a.cfg.bak\".";
+    // clang-format off
+    const SaveCase cases[] = {
+        {"the length cannot be set once: the old bytes written back", own, "a.cfg", false, 1,
+         {"Could not write \"a.cfg\": Input/output error. Its old content was written back."},
+         BothNamesHold(kOwn, false), Injecting("ftruncate:error=EIO:when=1")},
+        {"the length can never be set: said to be damaged, with what it held", own, "a.cfg", false, 1,
+         {"Could not write \"a.cfg\": Input/output error. It may be damaged; it held \"Colors 1 2 3 4 5 6 7 8\"."},
+         nullptr, Injecting("ftruncate:error=EIO")},
+        {"the second write of a foreign file fails: written back", foreign, "a.cfg", false, 1,
+         {kept, "Could not write \"a.cfg\": Input/output error. Its old content was written back."},
+         BothNamesHold(kForeign, true), Injecting("pwrite64:error=EIO:when=2")},
+        {"every write after the first fails: damaged, the copy named", foreign, "a.cfg", false, 1,
+         {kept, "Could not write \"a.cfg\": Input/output error. It may be damaged; its old content is in "
+                "\"a.cfg.bak\"."},
+         [](const TempDirectory& dir) { EXPECT_EQ(ReadFile(dir / "a.cfg.bak"), kForeign); },
+         Injecting("pwrite64:error=EIO:when=2+")},
+        {"the sync fails: the new content is there but not confirmed", own, "a.cfg", false, 1,
+         {"Wrote \"a.cfg\", but the disk did not confirm it: Input/output error. The new content may not last."},
+         BothNamesHold(kNew, false), Injecting("fsync:error=EIO")},
+    };
+    // clang-format on
+    for (const SaveCase& c : cases) Run(c);
+}
+
+// What containers, append-only directories and open files do to a save,
+// as root (a bind mount and chattr +a need it), in a mount namespace of the
+// test's own.
+TEST_P(SaveE2E, ANameThatCannotBeRenamedOverIsWrittenInPlace) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root for a bind mount and an append-only directory";
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        GTEST_SKIP() << "no mount namespace of its own here";
+    }
+    const auto bound = [](const TempDirectory& dir) {
+        ASSERT_EQ(mkdir((dir / "host").c_str(), 0755), 0);
+        WriteBytes(dir / "host/Binkley.Cfg", kForeign);
+        WriteBytes(dir / "Binkley.Cfg", "");
+        ASSERT_EQ(
+            mount((dir / "host/Binkley.Cfg").c_str(), (dir / "Binkley.Cfg").c_str(), nullptr, MS_BIND, nullptr),
+            0);
+    };
+    Run({"a bind-mounted file",
+         bound,
+         "Binkley.Cfg",
+         false,
+         0,
+         {"Kept the old content as \"Binkley.Cfg.bak\".", "Wrote \"Binkley.Cfg\"."},
+         [](const TempDirectory& dir) {
+             EXPECT_EQ(ReadFile(dir / "host/Binkley.Cfg"), kNew) << "the mounted file itself";
+             EXPECT_EQ(ReadFile(dir / "Binkley.Cfg.bak"), kForeign);
+             EXPECT_EQ(umount((dir / "Binkley.Cfg").c_str()), 0);
+             EXPECT_EQ(DirectoryEntries(dir.Path()),
+                       (std::vector<std::string>{"Binkley.Cfg", "Binkley.Cfg.bak", "host"}));
+         }});
+    const auto setAppendOnly = [](const std::string& path, bool on) {
+        const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        const bool done =
+            fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+            (flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+        if (fd >= 0) close(fd);
+        return done;
+    };
+    TempDirectory probe;
+    if (!setAppendOnly(probe.Path(), true)) GTEST_SKIP() << "no chattr +a on this file system";
+    setAppendOnly(probe.Path(), false);
+    for (const char* content : {kForeign, kOwn}) {
+        const bool foreign = content == kForeign;
+        std::vector<std::string> lines = {"Wrote \"f.cfg\"."};
+        if (foreign) lines.insert(lines.begin(), "Kept the old content as \"f.cfg.bak\".");
+        Run({foreign ? "an append-only directory, a foreign file" : "an append-only directory, TintLab's file",
+             [content, setAppendOnly](const TempDirectory& dir) {
+                 WriteBytes(dir / "f.cfg", content);
+                 ASSERT_TRUE(setAppendOnly(dir.Path(), true));
+             },
+             "f.cfg", false, 0, lines,
+             [foreign, setAppendOnly](const TempDirectory& dir) {
+                 EXPECT_TRUE(setAppendOnly(dir.Path(), false));
+                 EXPECT_EQ(ReadFile(dir / "f.cfg"), kNew);
+                 std::vector<std::string> names = {"f.cfg"};
+                 if (foreign) names.push_back("f.cfg.bak");
+                 EXPECT_EQ(DirectoryEntries(dir.Path()), names) << "no temporary file left";
+             }});
+    }
+    // An older copy there cannot be replaced: nothing is written, and no
+    // temporary name is made that could never be removed.
+    Run({"an append-only directory that holds an older copy",
+         [setAppendOnly](const TempDirectory& dir) {
+             WriteBytes(dir / "f.cfg", kForeign);
+             WriteBytes(dir / "f.cfg.bak", "an older copy\r\n");
+             ASSERT_TRUE(setAppendOnly(dir.Path(), true));
+         },
+         "f.cfg",
+         false,
+         1,
+         {"Could not keep the old content as \"f.cfg.bak\": Operation not permitted. Nothing written."},
+         [setAppendOnly](const TempDirectory& dir) {
+             EXPECT_TRUE(setAppendOnly(dir.Path(), false));
+             EXPECT_EQ(ReadFile(dir / "f.cfg"), kForeign);
+             EXPECT_EQ(ReadFile(dir / "f.cfg.bak"), "an older copy\r\n");
+             EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"f.cfg", "f.cfg.bak"}));
+         }});
+}
+
+long InodeFlags(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    int flags = -1;
+    if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) flags = -1;
+    if (fd >= 0) close(fd);
+    return flags;
+}
+
+constexpr long kNoDumpNoAtime = FS_NODUMP_FL | FS_NOATIME_FL;
+
+TEST_P(SaveE2E, InodeFlagsAndLongChainsOfLinksHold) {
+    {
+        TempDirectory probe;
+        WriteBytes(probe / "f", "x");
+        const int fd = open((probe / "f").c_str(), O_RDONLY);
+        int flags = 0;
+        const bool supported = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                               (flags |= kNoDumpNoAtime, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+        if (fd >= 0) close(fd);
+        if (!supported) {
+            std::printf("skipped, no chattr +d +A here\n");
+        } else {
+            Run({"chattr +d +A on a foreign file",
+                 [](const TempDirectory& dir) {
+                     WriteBytes(dir / "binkley.cfg", kForeign);
+                     const int file = open((dir / "binkley.cfg").c_str(), O_RDONLY);
+                     int set = 0;
+                     ASSERT_EQ(ioctl(file, FS_IOC_GETFLAGS, &set), 0);
+                     set |= kNoDumpNoAtime;
+                     ASSERT_EQ(ioctl(file, FS_IOC_SETFLAGS, &set), 0);
+                     close(file);
+                 },
+                 "binkley.cfg",
+                 false,
+                 0,
+                 {"Kept the old content as \"binkley.cfg.bak\".", "Wrote \"binkley.cfg\"."},
+                 [](const TempDirectory& dir) {
+                     EXPECT_EQ(ReadFile(dir / "binkley.cfg"), kNew);
+                     EXPECT_EQ(InodeFlags(dir / "binkley.cfg") & kNoDumpNoAtime, kNoDumpNoAtime);
+                 }});
+        }
+    }
+    // An absolute link of 3.8 KB, then a relative one of 3.8 KB: together
+    // longer than a path, but the system resolves them, and so does the save.
+    Run({"a long chain of links",
+         [](const TempDirectory& dir) {
+             std::string deep = dir.Path();
+             while (deep.size() < 3700) {
+                 deep += "/" + std::string(200, 'd');
+                 ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+             }
+             std::string relative;
+             while (relative.size() < 3800) relative += "./";
+             ASSERT_EQ(symlink((relative + "target.cfg").c_str(), (deep + "/second").c_str()), 0);
+             ASSERT_EQ(symlink((deep + "/second").c_str(), (dir / "first").c_str()), 0);
+             WriteBytes(dir / "first", kOwn);
+         },
+         "first",
+         false,
+         0,
+         {"Wrote \"first\"."},
+         [](const TempDirectory& dir) { EXPECT_EQ(ReadFile(dir / "first"), kNew); }});
+}
+
+TEST_P(SaveE2E, OpenFilesAndStalledDevicesAreSavedAsTheSystemWrites) {
+    // /dev/fd/3 behind a name that was removed: the open file is written,
+    // not a new file named after the link's text.
+    Run({"/dev/fd/3 of a removed name",
+         [](const TempDirectory& dir) {
+             ASSERT_EQ(mkdir((dir / "keep").c_str(), 0755), 0);
+             WriteBytes(dir / "keep/cfg", kOwn);
+             ASSERT_EQ(link((dir / "keep/cfg").c_str(), (dir / "victim").c_str()), 0);
+         },
+         "/dev/fd/3",
+         false,
+         0,
+         {"Wrote \"/dev/fd/3\"."},
+         [](const TempDirectory& dir) {
+             EXPECT_EQ(ReadFile(dir / "keep/cfg"), kNew);
+             EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"keep"});
+             EXPECT_EQ(DirectoryEntries(dir / "keep"), std::vector<std::string>{"cfg"});
+         },
+         {},
+         [] {
+             const int fd = open("victim", O_RDWR);
+             if (fd < 0 || dup2(fd, 3) != 3 || unlink("victim") != 0) _exit(125);
+         }});
+    // A terminal with its output suspended takes nothing: the save gives up.
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string slaveName = ptsname(master);
+    const int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    ASSERT_EQ(tcflow(slave, TCOOFF), 0);
+    Run({"a terminal with its output suspended",
+         nullptr,
+         slaveName,
+         false,
+         1,
+         {"Could not write \"" + slaveName + "\": It took nothing for 2 seconds (is its output suspended?)"},
+         nullptr});
+    close(slave);
+    close(master);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, SaveE2E, ::testing::ValuesIn(kPrograms),

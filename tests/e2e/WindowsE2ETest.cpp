@@ -372,6 +372,37 @@ TEST_P(WindowsE2E, SavingThroughALinkReplacesTheFileBehindIt) {
     EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"link.cfg", "real.cfg", "real.cfg.bak"}));
 }
 
+TEST_P(WindowsE2E, AHardLinkedFileIsWrittenInPlaceAndStaysOneFile) {
+    // A replace would give the name a new file and leave the other name
+    // with the old content; as on Unix, the file itself is written.
+    for (const bool foreign : {false, true}) {
+        SCOPED_TRACE(foreign ? "a foreign file" : "a file of TintLab's");
+        TempDirectory dir;
+        WriteBytes(dir / "a.cfg", foreign ? "; by hand\r\nColors 1 2 3 4 5 6 7 8\r\nPort 2\r\n"
+                                          : SavedFile("Colors 1 2 3 4 5 6 7 8"));
+        const std::string old = ReadFile(dir / "a.cfg");
+        ASSERT_EQ(link((dir / "a.cfg").c_str(), (dir / "b.cfg").c_str()), 0);
+        PtySession s(UnderWine(GetParam(), {}, dir.Path()));
+        SaveAs(s, "a.cfg");
+        EXPECT_EQ(tintlab::e2e::Describe(s.WaitExit()), "exit 0");
+        WaitForRow(s, "Wrote \"a.cfg\".");
+        EXPECT_NE(RowOf(s, "Wrote \"a.cfg\"."), 0) << s.ScreenText();
+        EXPECT_EQ(ReadFile(dir / "a.cfg"), SavedFile(kBuiltInStatement));
+        EXPECT_EQ(ReadFile(dir / "b.cfg"), SavedFile(kBuiltInStatement)) << "the other name sees it";
+        struct stat a {};
+        struct stat b {};
+        ASSERT_EQ(stat((dir / "a.cfg").c_str(), &a), 0);
+        ASSERT_EQ(stat((dir / "b.cfg").c_str(), &b), 0);
+        EXPECT_EQ(a.st_ino, b.st_ino);
+        std::vector<std::string> entries{"a.cfg", "b.cfg"};
+        if (foreign) {
+            entries.insert(entries.begin() + 1, "a.cfg.bak");
+            EXPECT_EQ(ReadFile(dir / "a.cfg.bak"), old);
+        }
+        EXPECT_EQ(DirectoryEntries(dir.Path()), entries) << "no temporary file";
+    }
+}
+
 TEST_P(WindowsE2E, FileNameRunsOnToTheNextRowAndTakesAtMost57Characters) {
     std::string name;
     while (name.size() < 57) name += "abcdefghij";

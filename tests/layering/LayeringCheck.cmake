@@ -1,14 +1,15 @@
 # Fails when the driver or the editor reach the terminal themselves: only
 # console/ may include terminal headers, hold escape sequences or call the
 # Windows console. The entry
-# point, which picks the console, is the one exception.
+# point, which picks the console, is one exception; the other reads and sets
+# the inode flags of saved files (an ioctl on a file, never on a terminal).
 #   cmake -DROOT=<source dir> -P LayeringCheck.cmake
 cmake_minimum_required(VERSION 3.20)
 if(NOT ROOT)
   message(FATAL_ERROR "ROOT not given")
 endif()
 
-set(exempt driver/Main.cpp)
+set(exempt driver/Main.cpp driver/InodeFlags.cpp)
 # Headers that belong to the terminal (or another real console) alone.
 set(forbidden_include
   "[<\"](termios\\.h|sys/ioctl\\.h|term\\.h|curses\\.h|ncurses[^>\"]*)[>\"]"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # One case of the script tests (see CMakeLists.txt beside this file):
 #   bash ScriptsTest.sh CASE SUBJECT VERSION ARCH SCRATCH
-# SUBJECT is the .deb for the package.* cases, a build directory for
-# install.manual and the repository for the run.* cases. Each case works in
+# SUBJECT is the .deb for the package.* cases (the repository for
+# package.build), a build directory for
+# install.manual and the repository for the others (build.*, manual.*,
+# deps.*, run.*). Each case works in
 # a fresh directory under SCRATCH and fails with a line saying what differed.
 set -euo pipefail
 case_name=$1 subject=$2 version=$3 arch=$4
@@ -52,11 +54,61 @@ check_manual_text() {
   expect_in "$what, SYNOPSIS" "tintlab-os2 [config-file | /XE1 | /XE5]" "$text"
 }
 
+# Stand-ins for dpkg-query and apt-get in $fakes/bin: dpkg-query reports the
+# status that $fakes/status gives a package ("NAME STATUS" lines, "* STATUS"
+# for every other; else installed), apt-get notes its arguments in
+# $fakes/apt.log.
+fakes=$work.fakes
+fake_package_manager() {
+  mkdir -p "$fakes/bin"
+  : >"$fakes/status"
+  : >"$fakes/apt.log"
+  cat >"$fakes/bin/dpkg-query" <<EOF
+#!/bin/sh
+for last; do :; done
+line=\$(grep -F "\$last " "$fakes/status" | grep "^\$last " || grep '^\\* ' "$fakes/status")
+if [ -n "\$line" ]; then printf '%s' "\${line#* }"; else printf 'install ok installed'; fi
+EOF
+  cat >"$fakes/bin/apt-get" <<EOF
+#!/bin/sh
+echo "\$*" >>"$fakes/apt.log"
+EOF
+  chmod +x "$fakes/bin/dpkg-query" "$fakes/bin/apt-get"
+}
+
+# Holds dpkg's frontend lock as apt and dpkg take it (an fcntl lock) for
+# the given seconds, in the background (its process id in $holder); returns
+# once the lock is held.
+hold_dpkg_lock() {
+  rm -f "$work/held"
+  perl -MFcntl -e '
+    open(my $f, "+<", "/var/lib/dpkg/lock-frontend") or die "open: $!";
+    my $lock = pack("s s x4 q q l x4", F_WRLCK, 0, 0, 0, 0);
+    fcntl($f, F_SETLKW, $lock) or die "lock: $!";
+    open(my $ready, ">", $ARGV[1]) or die "ready: $!";
+    close($ready);
+    sleep($ARGV[0]);' "$1" "$work/held" &
+  holder=$!
+  local tries=0
+  until [ -e "$work/held" ]; do
+    tries=$((tries + 1))
+    kill -0 "$holder" 2>/dev/null && [ "$tries" -le 600 ] || { fail "could not take dpkg's lock within 60 s"; break; }
+    sleep 0.1
+  done
+}
+
 unpack() {
   dpkg -x "$subject" "$work/root"
 }
 
 case $case_name in
+  package.build)
+    # The package built; what package.sh prints is the package's name and
+    # nothing else (no build lines, no CPack progress, no lintian notice).
+    out=$(cd "$work" && bash "$subject/scripts/package.sh" 2>&1 </dev/null) || fail "package.sh failed: $out"
+    expect_eq "package.sh's output" "build-package/tintlab_${version}_${arch}.deb" "$out"
+    ;;
+
   package.control)
     field() { dpkg-deb -f "$subject" "$1"; }
     expect_eq Package tintlab "$(field Package)"
@@ -94,12 +146,22 @@ drwxr-xr-x root/root ./usr/share/doc/tintlab/docs/
 drwxr-xr-x root/root ./usr/share/man/
 drwxr-xr-x root/root ./usr/share/man/man1/
 lrwxrwxrwx root/root ./usr/share/man/man1/tintlab-dos.1.gz -> tintlab-os2.1.gz
--rw-r--r-- root/root ./usr/share/man/man1/tintlab-os2.1.gz"
+-rw-r--r-- root/root ./usr/share/man/man1/tintlab-os2.1.gz
+lrwxrwxrwx root/root ./usr/share/man/man1/tintlab.1.gz -> tintlab-os2.1.gz"
     [ "$(sed 's/ *$//' <<<"$listing")" = "$expected" ] ||
       fail "package contents differ:$(diff <(echo "$expected") <(sed 's/ *$//' <<<"$listing") || true)"
     unpack
     doc=$work/root/usr/share/doc/tintlab
-    expect_in copyright "Copyright: 2026 the TintLab authors" "$(cat "$doc/copyright")"
+    copyright=$(cat "$doc/copyright")
+    expect_in copyright "Copyright: 2026 the TintLab authors" "$copyright"
+    expect_in copyright "License: Expat" "$copyright"
+    # The licence's text is the repository's LICENSE, word for word.
+    words() { tr -s '[:space:]' ' ' | sed 's/^ //; s/ $//'; }
+    licence=$(sed -n '/^Permission/,$p' "$(dirname "$0")/../../LICENSE" | words)
+    packaged=$(sed -n '/^License: Expat$/,$p' "$doc/copyright" | sed '1,/^License: Expat$/d' |
+      sed -n '/^ Permission/,$p' | sed 's/^ \.$//' | words)
+    [ -n "$licence" ] && [ "$licence" = "$packaged" ] ||
+      fail "the copyright file's Expat text is not LICENSE's:$(diff <(echo "$licence" | fold -sw 72) <(echo "$packaged" | fold -sw 72) || true)"
     expect_in changelog "tintlab ($version) unstable; urgency=medium" "$(zcat "$doc/changelog.gz")"
     cmp -s "$doc/README.md" "$(dirname "$0")/../../README.md" || fail "the packaged README.md is not the repository's"
     # The binaries are stripped and hardened: PIE, read-only relocations
@@ -119,7 +181,11 @@ lrwxrwxrwx root/root ./usr/share/man/man1/tintlab-dos.1.gz -> tintlab-os2.1.gz
   package.lintian)
     # No errors, and no warnings either: a new warning is either mended or
     # given a reasoned override.
-    lintian --fail-on error,warning --tag-display-limit 0 "$subject" || fail "lintian found errors or warnings"
+    allow_root=()
+    [ "$(id -u)" -eq 0 ] && allow_root=(--allow-root)
+    out=$(lintian "${allow_root[@]}" --fail-on error,warning --tag-display-limit 0 "$subject" 2>&1) ||
+      fail "lintian found errors or warnings: $out"
+    expect_eq "lintian's output" "" "$out"
     ;;
 
   package.usage.os2 | package.usage.dos)
@@ -132,19 +198,22 @@ lrwxrwxrwx root/root ./usr/share/man/man1/tintlab-dos.1.gz -> tintlab-os2.1.gz
       fail "$program '?' printed other than the usage text:$(diff <(echo "$usage_text") <(echo "$out") || true)"
     ;;
 
-  package.manual.os2 | package.manual.dos)
+  package.manual.os2 | package.manual.dos | package.manual.tintlab)
+    # Under each program's name and under the package's.
     unpack
-    page=$work/root/usr/share/man/man1/tintlab-${case_name##*.}.1.gz
+    name=${case_name##*.}
+    [ "$name" = tintlab ] || name=tintlab-$name
+    page=$work/root/usr/share/man/man1/$name.1.gz
     [ -f "$page" ] || fail "$page missing or a link that does not resolve"
     check_manual_text "man -l $(basename "$page")" "$(read_manual -l "$page")"
     ;;
 
   install.manual)
     # `cmake --install` of the plain build: man, whatis and apropos find the
-    # page under both names.
+    # page under both names, and man under the package's.
     cmake --install "$subject" --prefix "$work/prefix" >/dev/null
     manpath=$work/prefix/share/man
-    for name in tintlab-os2 tintlab-dos; do
+    for name in tintlab-os2 tintlab-dos tintlab; do
       if ! found=$(man -M "$manpath" -w "$name" 2>&1); then
         fail "man -w $name: $found"
         continue
@@ -158,14 +227,72 @@ lrwxrwxrwx root/root ./usr/share/man/man1/tintlab-dos.1.gz -> tintlab-os2.1.gz
     expect_in apropos "tintlab-dos (1)" "$apropos"
     ;;
 
+  build.makefiles)
+    # The plain CMake commands with the default generator, as a packager or
+    # an IDE runs them; then `cmake --install`, which copies nothing from a
+    # build that lacks a file, and the uninstall target, which leaves no
+    # file behind.
+    build=$work/build prefix=$work/prefix
+    log=$work/build.log
+    export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-6}
+    cmake -S "$subject" -B "$build" >"$log" 2>&1 || fail "configure failed: $(tail -n 20 "$log")"
+    expect_eq generator "CMAKE_GENERATOR:INTERNAL=Unix Makefiles" "$(grep '^CMAKE_GENERATOR:' "$build/CMakeCache.txt")"
+    # The programs alone, as scripts/run.sh builds them: no manual page yet.
+    cmake --build "$build" --target tintlab-os2 tintlab-dos >"$log" 2>&1 ||
+      fail "building the programs failed: $(tail -n 20 "$log")"
+    if out=$(cmake --install "$build" --prefix "$prefix" 2>&1); then
+      fail "an install without the manual page succeeded: $out"
+    fi
+    # (CMake breaks its message into lines.)
+    expect_in "install without the manual page" "Nothing installed: $build/man/tintlab-os2.1.gz has not been built." \
+      "$(tr -s ' \n' ' ' <<<"$out")"
+    [ -e "$prefix" ] && fail "an install that failed left files: $(find "$prefix")"
+    cmake --build "$build" >"$log" 2>&1 || fail "cmake --build failed: $(tail -n 20 "$log")"
+    cmake --install "$build" --prefix "$prefix" >"$log" 2>&1 || fail "cmake --install failed: $(cat "$log")"
+    installed=$(cd "$prefix" && find . \( -type f -o -type l \) -printf '%p %y\n' | sort)
+    expect_eq "installed files" "./bin/tintlab-dos f
+./bin/tintlab-os2 f
+./share/man/man1/tintlab-dos.1.gz l
+./share/man/man1/tintlab-os2.1.gz f
+./share/man/man1/tintlab.1.gz l" "$installed"
+    out=$("$prefix/bin/tintlab-dos" '?' 2>&1 </dev/null) || fail "the installed tintlab-dos '?' failed: $out"
+    [ "$out" = "$usage_text" ] || fail "the installed tintlab-dos '?' printed other than the usage text: $out"
+    check_manual_text "man tintlab" "$(read_manual -M "$prefix/share/man" tintlab)"
+    cmake --build "$build" --target uninstall >"$log" 2>&1 || fail "the uninstall target failed: $(cat "$log")"
+    left=$(find "$prefix" \( -type f -o -type l \) 2>/dev/null)
+    expect_eq "files left after the uninstall" "" "$left"
+    ;;
+
+  manual.locales)
+    # The page renders without a warning whatever the locale: groff with
+    # every warning, and man as a user reads it; the filled square where the
+    # device has it, words where it has not.
+    page=$subject/tintlab.1
+    for locale in C C.UTF-8; do
+      err=$(LC_ALL=$locale groff -man -t -ww -z "$page" 2>&1) || fail "groff in $locale failed: $err"
+      expect_eq "groff -ww in $locale" "" "$err"
+      text=$(LANG=$locale LC_ALL= MANWIDTH=80 man --warnings -l "$page" 2>"$work/man.err" | tr -s ' \n' ' ')
+      expect_eq "man --warnings in $locale" "" "$(cat "$work/man.err")"
+      if [ "$locale" = C ]; then square="a filled square"; else square="■"; fi
+      expect_in "man in $locale" "is echoed as $square, and" "$text"
+      expect_in "man in $locale, which program" "Choose tintlab-dos when your mailer runs on DOS: bit 7 of an attribute blinks." "$text"
+    done
+    ;;
+
   run.quiet-build)
     # From another directory: the program's output alone, no build chatter;
     # and the plain test build is not reconfigured (its cache unchanged).
     cache=$subject/build/CMakeCache.txt
     before=$( [ -f "$cache" ] && md5sum <"$cache" || echo none)
+    # No package manager at test time, though every package looked missing
+    # (the test command installs them before its first stage).
+    fake_package_manager
+    echo '* unknown ok not-installed' >"$fakes/status"
     cd "$work"
     err=$work/run.err
-    out=$(bash "$subject/scripts/run.sh" '?' 2>"$err" </dev/null) || fail "run.sh '?' exited with status $?"
+    out=$(PATH=$fakes/bin:$PATH bash "$subject/scripts/run.sh" '?' 2>"$err" </dev/null) ||
+      fail "run.sh '?' exited with status $?"
+    expect_eq "apt-get calls by run.sh" "" "$(cat "$fakes/apt.log")"
     [ -s "$err" ] && fail "run.sh '?' wrote to stderr: $(cat "$err")"
     [ "$out" = "$usage_text" ] || fail "run.sh '?' printed other than the usage text:$(diff <(echo "$usage_text") <(echo "$out") || true)"
     out=$(TINTLAB_PROGRAM=tintlab-dos bash "$subject/scripts/run.sh" '-?' 2>&1 </dev/null) || fail "run.sh (DOS) exited with status $?"
@@ -190,6 +317,67 @@ lrwxrwxrwx root/root ./usr/share/man/man1/tintlab-dos.1.gz -> tintlab-os2.1.gz
     done
     ;;
 
+  deps.installed-states)
+    # Only what dpkg does not have installed is installed: a package with
+    # its triggers still pending, awaited, or held counts as there.
+    fake_package_manager
+    # The status of g++ | whom apt-get installs.
+    while IFS='|' read -r status expected; do
+      printf 'g++ %s\n' "$status" >"$fakes/status"
+      : >"$fakes/apt.log"
+      # (Should another package manager run meanwhile, deps.sh waits for it.)
+      out=$(PATH=$fakes/bin:$PATH bash "$subject/scripts/deps.sh" build 2>&1) ||
+        fail "deps.sh with g++ \"$status\" failed: $out"
+      if [ "$expected" = none ]; then
+        expect_eq "apt-get calls with g++ \"$status\"" 0 "$(grep -c '' "$fakes/apt.log" || true)"
+      else
+        expect_in "apt-get with g++ \"$status\"" "install -y -qq --no-install-recommends $expected" "$(cat "$fakes/apt.log")"
+        expect_in "deps.sh with g++ \"$status\"" "Installing: $expected" "$out"
+      fi
+    done <<'TABLE'
+install ok installed|none
+install ok triggers-pending|none
+install ok triggers-awaited|none
+hold ok installed|none
+install ok half-configured|g++
+install ok unpacked|g++
+deinstall ok config-files|g++
+unknown ok not-installed|g++
+TABLE
+    ;;
+
+  deps.held-lock)
+    # Another package manager holds dpkg's lock: deps.sh says that it waits
+    # and installs once the lock is free; it gives up, saying why, when the
+    # lock stays held beyond its limit. The real lock, held for seconds only.
+    if [ ! -w /var/lib/dpkg/lock-frontend ]; then
+      echo "Skipped: holding dpkg's lock needs root"
+      rm -rf "$work"
+      exit 77
+    fi
+    fake_package_manager
+    printf 'g++ unknown ok not-installed\n' >"$fakes/status"
+    # label : seconds held : the wait's limit : deps.sh's status
+    for case in "waits:4:30:0" "gives up:4:1:1"; do
+      IFS=: read -r label hold limit status <<<"$case"
+      : >"$fakes/apt.log"
+      hold_dpkg_lock "$hold"
+      start=$SECONDS
+      rc=0
+      out=$(PATH=$fakes/bin:$PATH TINTLAB_APT_LOCK_WAIT=$limit bash "$subject/scripts/deps.sh" build 2>&1) || rc=$?
+      wait "$holder" || true
+      expect_eq "$label: deps.sh's status" "$status" "$rc"
+      expect_in "$label: deps.sh's output" "another package manager is running (perl, process $holder, holds /var/lib/dpkg/lock-frontend); waiting up to $limit s" "$out"
+      if [ "$status" -eq 0 ]; then
+        [ $((SECONDS - start)) -ge 2 ] || fail "$label: deps.sh did not wait for the lock: $out"
+        expect_in "$label: apt-get" "-o DPkg::Lock::Timeout=$limit install -y -qq --no-install-recommends g++" "$(cat "$fakes/apt.log")"
+      else
+        expect_in "$label: deps.sh's output" "gave up after 1 s: perl (process $holder) still holds /var/lib/dpkg/lock-frontend." "$out"
+        expect_eq "$label: apt-get calls" 0 "$(grep -c '' "$fakes/apt.log" || true)"
+      fi
+    done
+    ;;
+
   *)
     echo "ScriptsTest.sh: unknown case $case_name" >&2
     exit 2
@@ -200,5 +388,5 @@ if [ "$failures" -ne 0 ]; then
   echo "$case_name: $failures check(s) failed" >&2
   exit 1
 fi
-rm -rf "$work"
+rm -rf "$work" "$fakes"
 echo "$case_name: passed"

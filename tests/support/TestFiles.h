@@ -20,8 +20,11 @@ namespace tintlab {
 // everything in it, also what a test left without permissions.
 class TempDirectory {
 public:
-    TempDirectory() {
-        std::string pattern = ::testing::TempDir() + "tintlab-XXXXXX";
+    TempDirectory() : TempDirectory(::testing::TempDir()) {}
+    // In another directory, for a file system of another kind (/dev/shm).
+    explicit TempDirectory(std::string parent) {
+        if (!parent.empty() && parent.back() != '/') parent += '/';
+        std::string pattern = parent + "tintlab-XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr) {
             ADD_FAILURE() << "cannot make a directory from " << pattern;
             return;
