@@ -237,7 +237,7 @@ bool TerminalConsole::BeginFullScreen() {
     // Where the cursor is before the alternate screen: after leaving it, the
     // cursor is back there only where the terminal really switched. The
     // question that follows ends its answer; where none does, it ends itself.
-    if (askable_ && *terminfo::String("rmcup") != '\0') {
+    if (askable_ && *terminfo::String("rmcup") != '\0' && tty::WindowSize(kOutput, startWidth_, startHeight_)) {
         if (QuestionFor(colourFacts_) == Question::None) {
             SendQuestion(kPositionQuestion);
         } else {
@@ -411,10 +411,15 @@ void TerminalConsole::EndFullScreen() {
 
 // Leaves the alternate screen and finds out whether the terminal really
 // switched back: the cursor, put elsewhere first, is then where it was
-// before the editor. Only where that position is known; the terminal's
-// answer is awaited as long as late answers are.
+// before the editor. Only where that position is known and the window kept
+// its size; the terminal's answer is awaited as long as late answers are.
 bool TerminalConsole::AlternateScreenStayed() {
-    if (startRow_ == 0 || answersPending_ || !askable_) {
+    // A window resized meanwhile may have moved the cursor the terminal kept.
+    int width = 0;
+    int height = 0;
+    const bool sameWindow =
+        tty::WindowSize(kOutput, width, height) && width == startWidth_ && height == startHeight_;
+    if (startRow_ == 0 || answersPending_ || !askable_ || !sameWindow) {
         out_.Append(LeaveFullScreenBytes());
         return false;
     }

@@ -116,6 +116,8 @@ private:
     KnownTerminal known_;   // who the terminal said it is
     int startRow_ = 0;      // the cursor before the alternate screen, 0 where not known
     int startColumn_ = 0;
+    int startWidth_ = 0;  // the window then, where a resize may move the cursor
+    int startHeight_ = 0;
 };
 
 }  // namespace tintlab

@@ -1,8 +1,10 @@
 // The programs inside the real GNU screen (Debian's, with its own
-// /etc/screenrc, which leaves altscreen off), shown through libvterm as the
-// terminal screen runs in: Esc must leave the editor although screen holds
-// a lone Esc while mouse reporting is on, and the statement must not be
-// glued to the mock-up where screen ignores the alternate screen.
+// /etc/screenrc, which leaves altscreen off) and the real tmux, shown
+// through libvterm as the terminal they run in: Esc must leave the editor
+// although screen holds a lone Esc while mouse reporting is on, tmux under
+// screen's names keeps the mouse, and the statement must not be glued to
+// the mock-up where the alternate screen was ignored, nor the shell's
+// screen cleared where it was not.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -100,6 +102,53 @@ TEST_P(MultiplexerE2E, InTmuxUnderGnuScreensNameTheMouseWorks) {
     ASSERT_TRUE(s.WaitForText("[y/N]?")) << s.ScreenText();
     s.Send("n");
     EXPECT_NE(s.WaitExit(), -1) << s.ScreenText();
+}
+
+TEST_P(MultiplexerE2E, ATerminalThatLeavesTheAlternateScreenKeepsTheShellsScreen) {
+    // A terminal that answers where its cursor is, truthfully, and keeps its
+    // alternate screen: the shell's lines come back, also where the window
+    // was made smaller in the editor and the cursor it kept moved with it,
+    // which must not be taken for an ignored alternate screen.
+    for (const int rows : {50, 30}) {
+        const std::string where = "resized to " + std::to_string(rows) + " rows: ";
+        SessionOptions options;
+        options.argv = {"/bin/sh", "-c",
+                        std::string("i=0; while [ $i -lt 44 ]; do echo line$i; i=$((i+1)); done; exec '") +
+                            GetParam().path + "'"};
+        options.environment = {"TERM=xterm-256color", "COLORTERM=truecolor"};
+        options.rows = 50;
+        PtySession s(options);
+        // The first question comes before anything else is drawn, below the
+        // shell's 44 lines; a later one where the emulator's cursor is after
+        // the output that asks it (the program writes nothing more until
+        // the answer comes).
+        std::size_t asked = 0;
+        const auto answerWhereAsked = [&] {
+            const std::size_t at = s.Output().find("\x1b[6n", asked);
+            if (at == std::string::npos) return false;
+            int column = 1;
+            int row = 45;
+            if (asked != 0) s.CursorPosition(column, row);
+            asked = at + 1;
+            s.Send("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "R\x1b[?1;2c");
+            return true;
+        };
+        ASSERT_TRUE(s.WaitUntil(answerWhereAsked)) << where << "no position asked";
+        ASSERT_TRUE(s.WaitForText(kStatus)) << where << s.ScreenText();
+        if (rows != 50) s.Resize(80, rows);
+        s.Press(EmulatorKey::Escape);
+        ASSERT_TRUE(s.WaitUntil([&] {
+            answerWhereAsked();
+            return s.ScreenText().find("[y/N]?") != std::string::npos;
+        })) << where
+            << s.ScreenText();
+        // The shell's lines that the window kept are still there, with the
+        // statement below them, not on a cleared screen.
+        EXPECT_NE(s.ScreenText().find("line20\n"), std::string::npos) << where << s.ScreenText();
+        EXPECT_GT(RowOf(s, kHeading, rows), 1) << where << s.ScreenText();
+        s.Send("n");
+        EXPECT_EQ(Describe(s.WaitExit()), "exit 0") << where;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, MultiplexerE2E, ::testing::ValuesIn(kPrograms),
