@@ -72,6 +72,9 @@ TEST_P(MultiplexerE2E, InGnuScreenEscLeavesAndTheStatementStartsClean) {
         ASSERT_TRUE(s.WaitForText(kStatus)) << where << s.ScreenText();
         // screen was asked for no mouse reporting, so it asks the terminal for none.
         EXPECT_FALSE(s.MouseReported()) << where;
+        // Nothing of a question shows: screen would print a DCS request's text.
+        EXPECT_EQ(s.Output().find("$qm"), std::string::npos) << where;
+        EXPECT_EQ(PictureDifferences(s, ReadLayout("bt260")), "") << where;
         s.Press(EmulatorKey::Escape);
         ASSERT_TRUE(s.WaitForText("[y/N]?")) << where << s.ScreenText();
         EXPECT_EQ(RowOf(s, kHeading), c.headingRow) << where << s.ScreenText();
@@ -95,6 +98,7 @@ TEST_P(MultiplexerE2E, InTmuxUnderGnuScreensNameTheMouseWorks) {
     PtySession s(options);
     ASSERT_TRUE(s.WaitForText(kStatus)) << s.ScreenText();
     ASSERT_TRUE(s.WaitUntil([&] { return s.MouseReported(); })) << "tmux asked for no mouse reports";
+    EXPECT_EQ(PictureDifferences(s, ReadLayout("bt260")), "");
     // A click in the Today at a Glance window of the 2.60 layout.
     s.Click(30, 3);
     EXPECT_TRUE(s.WaitForText("Current work area: Today at a Glance window")) << s.ScreenText();
