@@ -28,8 +28,10 @@ execute_process(COMMAND gzip -9 -n -c ${TINTLAB_PACKAGE_DIR}/changelog
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${CMAKE_CURRENT_LIST_DIR}/debian/copyright
   ${TINTLAB_PACKAGE_DIR}/changelog.gz
   DESTINATION ${TINTLAB_DOC_DIR})
-# The README shows the pictures of the three layouts from docs/.
-file(GLOB TINTLAB_DOC_PICTURES ${PROJECT_SOURCE_DIR}/docs/*.svg)
+# The README shows the pictures from docs/: the three layouts and the
+# shared colours in each of tintlab-picture's formats.
+file(GLOB TINTLAB_DOC_PICTURES ${PROJECT_SOURCE_DIR}/docs/*.svg ${PROJECT_SOURCE_DIR}/docs/*.png
+  ${PROJECT_SOURCE_DIR}/docs/*.ans)
 install(FILES ${TINTLAB_DOC_PICTURES} DESTINATION ${TINTLAB_DOC_DIR}/docs)
 
 set(CPACK_GENERATOR DEB)
@@ -51,9 +53,13 @@ string(JOIN "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "the Colors statement of a Binkley.Cfg, and prints the finished Colors"
   "statement, which it can also write to a file. The package holds the"
   "32-bit OS/2 version, tintlab-os2, and the 16-bit DOS version, tintlab-dos;"
-  "both run in a Unix terminal.")
+  "both run in a Unix terminal. tintlab-picture writes the same screen as"
+  "ANSI art, SVG or PNG, to share the colours with others.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# tintlab-picture's PNG pictures take their glyphs from console-data's font
+# at run time; dpkg-shlibdeps adds the libraries to this.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "console-data")
 include(CPack)

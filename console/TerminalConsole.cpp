@@ -649,9 +649,9 @@ void TerminalConsole::ReadInput() {
         while (read(fds[1].fd, drain, sizeof drain) > 0) {
         }
     }
-    int resumeError = 0;
-    const bool resumed = tty::TakeResumed(resumeError);
-    if (resumeError != 0) GiveUp("cannot set the terminal to raw mode again after a stop", resumeError);
+    tty::Problem lost;
+    const bool resumed = tty::TakeResumed(lost);
+    if (lost.what != nullptr) GiveUp(lost.what, lost.error);
     const bool resized = tty::TakeResized();
     // Outside the editor the text follows the terminal's wrap at its width.
     if (resized && !fullScreen_) {

@@ -77,6 +77,8 @@ volatile sig_atomic_t givenBack = 0;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t resumed = 0;
 volatile sig_atomic_t resumeError = 0;
+// Continued in the background where no shell can bring it to the front.
+volatile sig_atomic_t lostForeground = 0;
 SignalSafeBytes restoreBytes;
 SignalSafeBytes resumeBytes;
 int wakePipe[2] = {-1, -1};
@@ -142,6 +144,34 @@ bool InForeground() {
     return front <= 0 || front == getpgrp();
 }
 
+// A job started in the background waits, stopped, until the shell brings it
+// to the foreground, as shells and curses programs do. The kernel itself
+// checks and stops: asking to be the foreground group, which we already are
+// once in front, raises SIGTTOU for a background group in the same step, so
+// that no bg or fg between a check and a stop can leave the program stopped
+// in front. False where the wait can never end: in an orphaned process
+// group the kernel refuses instead of stopping (ENOTTY from this call).
+bool WaitForForeground(int fd) {
+    const pid_t front = tcgetpgrp(fd);
+    if (front <= 0 || front == getpgrp()) return true;
+    struct sigaction stop {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    struct sigaction old {};
+    sigaction(SIGTTOU, &stop, &old);
+    sigset_t ttou;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigset_t mask;
+    sigprocmask(SIG_UNBLOCK, &ttou, &mask);
+    int result = 0;
+    while ((result = tcsetpgrp(fd, getpgrp())) != 0 && errno == EINTR) {
+    }
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
+    sigaction(SIGTTOU, &old, nullptr);
+    return result == 0;
+}
+
 // From a signal handler: the modes first (TCSANOW does not wait for output),
 // then the bytes, written without blocking for ever.
 void PutTerminalBackFromHandler() {
@@ -175,7 +205,44 @@ void OnEndingSignal(int sig) {
     errno = savedErrno;
 }
 
-// Gives the terminal back to the shell while the program is stopped.
+// Whether a continue waits behind the handler that runs now.
+bool ContinuePending() {
+    sigset_t pending;
+    return sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 1;
+}
+
+// Takes the terminal again after it was given back: the raw modes, the
+// resume bytes, and the key loop woken to paint. In the background (bg) the
+// program first waits, stopped by the kernel, until the shell brings it to
+// the foreground (fg), as when it was started with &; the fg continues it
+// here. Where nobody can (an orphaned group) the key loop is told.
+void TakeTerminalAgain() {
+    if (terminalFd < 0 || !rawActive || !givenBack) return;
+    if (!WaitForForeground(terminalFd)) {
+        lostForeground = 1;
+        Wake();
+        return;
+    }
+    const int error = SetModes(rawModes);
+    if (error != 0) {
+        resumeError = error;
+    } else {
+        givenBack = 0;
+        // May block while output is suspended; an ending signal still gets
+        // through, as it is not held back here.
+        WriteAll(outputFd, resumeBytes.Get());
+    }
+    resumed = 1;
+    Wake();
+}
+
+// Gives the terminal back to the shell while the program is stopped. The
+// stop is not always real: a continue that came while the terminal was
+// being given back is discarded by the stop signal (so the stop is left
+// out), and in an orphaned process group (the program is the command of a
+// tmux pane, xterm -e, ssh -t) the kernel discards the stop itself. Where no
+// continue waits behind the stop, the program runs on, and takes the
+// terminal again at once.
 void OnStop(int) {
     const int savedErrno = errno;
     if (!givenBack && rawActive) {
@@ -187,14 +254,20 @@ void OnStop(int) {
     sigemptyset(&stop);
     sigaddset(&stop, SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-    raise(SIGTSTP);  // stops here; SIGCONT goes on below
+    // Looked at last, so that a continue can still be lost only in the
+    // moment between this look and the stop.
+    if (!ContinuePending()) raise(SIGTSTP);  // stops here, where it stops at all
+    // A further stop waits until this one is done.
+    sigprocmask(SIG_BLOCK, &stop, nullptr);
     SetHandler(SIGTSTP, OnStop, SA_RESTART, true);
+    // A pending continue is handled by OnContinue when this handler returns.
+    if (!ContinuePending()) TakeTerminalAgain();
     errno = savedErrno;
 }
 
-// Takes the terminal again after a stop, where the program is in front; the
-// screen is painted again by the key loop, woken through the pipe. A
-// continue without a stop changes nothing.
+// Takes the terminal again after a stop; the screen is painted again by the
+// key loop, woken through the pipe. A continue without a stop changes
+// nothing.
 void OnContinue(int) {
     const int savedErrno = errno;
     if (terminalFd >= 0 && rawActive) {
@@ -202,20 +275,7 @@ void OnContinue(int) {
         // modes meanwhile.
         termios now{};
         if (!givenBack && tcgetattr(terminalFd, &now) == 0 && !SameModes(now, rawModes)) givenBack = 1;
-        // Continued in the background (bg): the terminal is taken at fg.
-        if (givenBack && InForeground()) {
-            const int error = SetModes(rawModes);
-            if (error != 0) {
-                resumeError = error;
-            } else {
-                givenBack = 0;
-                // May block while output is suspended; an ending signal still
-                // gets through, as it is not held back here.
-                WriteAll(outputFd, resumeBytes.Get());
-            }
-            resumed = 1;
-            Wake();
-        }
+        TakeTerminalAgain();
     }
     errno = savedErrno;
 }
@@ -261,34 +321,6 @@ void InstallHandlers() {
     sigaction(SIGCONT, &action, nullptr);
     SetHandler(SIGWINCH, OnResize, SA_RESTART, false);
     std::atexit(RestoreAtExit);
-}
-
-// A job started in the background waits, stopped, until the shell brings it
-// to the foreground, as shells and curses programs do. The kernel itself
-// checks and stops: asking to be the foreground group, which we already are
-// once in front, raises SIGTTOU for a background group in the same step, so
-// that no bg or fg between a check and a stop can leave the program stopped
-// in front. False where the wait can never end: in an orphaned process
-// group the kernel refuses instead of stopping (ENOTTY from this call).
-bool WaitForForeground(int fd) {
-    const pid_t front = tcgetpgrp(fd);
-    if (front <= 0 || front == getpgrp()) return true;
-    struct sigaction stop {};
-    stop.sa_handler = SIG_DFL;
-    sigemptyset(&stop.sa_mask);
-    struct sigaction old {};
-    sigaction(SIGTTOU, &stop, &old);
-    sigset_t ttou;
-    sigemptyset(&ttou);
-    sigaddset(&ttou, SIGTTOU);
-    sigset_t mask;
-    sigprocmask(SIG_UNBLOCK, &ttou, &mask);
-    int result = 0;
-    while ((result = tcsetpgrp(fd, getpgrp())) != 0 && errno == EINTR) {
-    }
-    sigprocmask(SIG_SETMASK, &mask, nullptr);
-    sigaction(SIGTTOU, &old, nullptr);
-    return result == 0;
 }
 
 // Holds every signal back while the terminal is restored in the normal
@@ -421,10 +453,18 @@ bool TakeResized() {
     return was;
 }
 
-bool TakeResumed(int& error) {
+bool TakeResumed(Problem& problem) {
     const bool was = resumed != 0;
     resumed = 0;
-    error = resumeError;
+    problem = {};
+    if (lostForeground != 0) {
+        problem = {
+            "cannot take the terminal again: the program was continued in the background, and no shell is "
+            "there to bring it to the foreground",
+            0};
+    } else if (resumeError != 0) {
+        problem = {"cannot set the terminal to raw mode again after a stop", resumeError};
+    }
     resumeError = 0;
     return was;
 }

@@ -45,10 +45,12 @@ bool Restore();
 int WakeDescriptor();
 // Whether the window was resized since the last call.
 bool TakeResized();
-// Whether the program was stopped, and has been continued in the foreground
-// with the terminal taken again, since the last call. A continue without a
-// stop says false. error is set where raw mode could not be set again.
-bool TakeResumed(int& error);
+// Whether the program gave the terminal back for a stop and has taken it
+// again since the last call (continued in the foreground, or the stop did
+// not happen). A continue without a stop says false. problem is set where
+// raw mode could not be set again, or where the program was continued in
+// the background and nobody can bring it to the foreground.
+bool TakeResumed(Problem& problem);
 
 // Adds the signals that end or stop the program when someone else sends
 // them (not those that its own faults or writes cause), for holding them

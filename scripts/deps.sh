@@ -7,8 +7,9 @@
 # TINTLAB_APT_LOCK_WAIT seconds (300 unless set).
 set -euo pipefail
 
-# Building and running the programs.
-build=(g++ cmake ninja-build pkg-config make libncurses-dev ncurses-term)
+# Building and running the programs; tintlab-picture writes PNG with libpng
+# and draws it in the code page 437 console font of console-data.
+build=(g++ cmake ninja-build pkg-config make libncurses-dev ncurses-term libpng-dev console-data)
 # The tests: unit and end-to-end tests, sanitizers, fuzzing, the benchmark
 # (valgrind counts its instructions), the formatting check (clang-format),
 # strace, which makes the saves of the end-to-end tests meet disk errors, and

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "driver/SlotText.h"
+#include "tests/support/GuardedText.h"
 
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,8 +49,9 @@ TEST(ConvertNumber, ReadsADecimalIntegerAtEachTargetsWidth) {
         {" \n 9", 0, 9},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ConvertNumber(c.text, kOs2Profile), c.os2) << '"' << c.text << "\" on OS/2";
-        EXPECT_EQ(ConvertNumber(c.text, kDosProfile), c.dos) << '"' << c.text << "\" on DOS";
+        const GuardedText text(c.text);
+        EXPECT_EQ(ConvertNumber(text.c_str(), kOs2Profile), c.os2) << '"' << c.text << "\" on OS/2";
+        EXPECT_EQ(ConvertNumber(text.c_str(), kDosProfile), c.dos) << '"' << c.text << "\" on DOS";
     }
 }
 
@@ -70,9 +73,15 @@ struct FormCase {
     const char* slots;
 };
 
+// Each argument ends right before memory that cannot be read: a read past
+// its end (an empty argument shows it best) faults in every build.
 ArgumentForm Examine(const std::vector<std::string>& args, ColourSet& set, const PlatformProfile& profile) {
+    std::vector<std::unique_ptr<GuardedText>> guarded;
     std::vector<const char*> argv{"tintlab"};
-    for (const std::string& a : args) argv.push_back(a.c_str());
+    for (const std::string& a : args) {
+        guarded.push_back(std::make_unique<GuardedText>(a));
+        argv.push_back(guarded.back()->c_str());
+    }
     argv.push_back(nullptr);
     return ExamineArguments(static_cast<int>(argv.size() - 1), argv.data(), set, profile);
 }
@@ -101,6 +110,11 @@ TEST(ExamineArguments, ChoosesTheFormByCountAndOrder) {
         {"-XE1 is a path", {"-XE1"}, A::ConfigFile, V::Bt260, kBuiltInSlots},
         {"a drive and a directory", {"C:\\BINK\\BINKLEY.CFG"}, A::ConfigFile, V::Bt260, kBuiltInSlots},
         {"a single number is a path", {"112"}, A::ConfigFile, V::Bt260, kBuiltInSlots},
+        {"an empty argument is a path", {""}, A::ConfigFile, V::Bt260, kBuiltInSlots},
+        {"an empty first number", {"", "9", "10", "11", "14", "12", "48", "7"}, A::Numbers, V::Bt260,
+         "0 9 10 11 14 12 48 7 7 7 7 7"},
+        {"empty numbers", {"", "", "", "", "", "", "", "", "", "", "", ""}, A::Numbers, V::XeR5,
+         "0 0 0 0 0 0 0 0 0 0 0 0"},
         {"eight built-in numbers", {"112", "9", "10", "11", "14", "12", "48", "7"}, A::Numbers, V::Bt260,
          kBuiltInSlots},
         {"eight numbers", {"1", "2", "3", "4", "5", "6", "7", "8"}, A::Numbers, V::Bt260,

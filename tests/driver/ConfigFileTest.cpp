@@ -147,6 +147,34 @@ TEST(ReadConfigText, ReadsLinesInPartsOf99Characters) {
     }
 }
 
+TEST(ReadConfigText, TheKeywordInAnyCaseAfterAnyBlanks) {
+    // Each line after a line that the reader passes over; the numbers say
+    // which line was taken.
+    // clang-format off
+    const struct {
+        const char* line;
+        bool accepted;
+    } cases[] = {
+        {"Colors 1 2 3\r\n", true},       {"colors 1 2 3\r\n", true},     {"COLORS 1 2 3\r\n", true},
+        {"cOLORS 1 2 3\r\n", true},       {"CoLoRs 1 2 3\n", true},        {" colors 1 2 3\n", true},
+        {"\tCOLORS 1 2 3\n", true},        {"\v\fcolors 1 2 3\n", true},    {"\rcolors 1 2 3\n", true},
+        {"  \t Colors 1 2 3\n", true},     {"; colors 1 2 3\n", false},     {";colors 1 2 3\n", false},
+        {"xcolors 1 2 3\n", false},        {"colour 1 2 3\n", false},       {"color 1 2 3\n", false},
+        {"Carrier 1 2 3\n", false},        {"c 1 2 3\n", false},            {"\x1b" "colors 1 2 3\n", false},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        for (const char* before : {"", "Port 2\r\n", "; colors 9 9 9\r\n"}) {
+            ColourSet set = kBuiltInColours;
+            const ConfigReading reading = ReadBytes(std::string(before) + c.line + "Colors 4 5\r\n", set);
+            EXPECT_TRUE(reading.readable) << c.line;
+            EXPECT_TRUE(reading.accepted) << c.line;
+            EXPECT_EQ(AllSlots(set), c.accepted ? "1 2 3 11 14 12 48 7 7 7 7 7" : "4 5 10 11 14 12 48 7 7 7 7 7")
+                << '"' << before << c.line << '"';
+        }
+    }
+}
+
 // Comment lines of exactly size bytes in all.
 std::string Filler(std::size_t size) {
     std::string text;

@@ -236,6 +236,25 @@ TEST_P(ColourQueryE2E, AnEscAndAKeyWhileAnswersAreAwaitedStayTwoKeys) {
     EXPECT_EQ(RowOf(s, "Colors 96 9 10 11 14 12 48 7"), 2) << s.ScreenText();
 }
 
+TEST_P(ColourQueryE2E, KeysInTheSameReadAsTheLastAnswerAreKept) {
+    // The device attributes end the wait; what came with them in one write
+    // is keys.
+    const struct {
+        const char* answers;
+        const char* status;
+    } cases[] = {
+        {"\x1b[?64;1;2;6;22c\x1b[C", "Current work area: Border colour (#097=$61)"},
+        {"\x1bP1$r0;38:2::1:2:3m\x1b\\\x1b[?1;2c\x1b[C\x1b[C", "Current work area: Border colour (#098=$62)"},
+        {"\x1b[?6c\x1b[6~", "Current work area: Current Settings window"},
+    };
+    for (const auto& c : cases) {
+        PtySession s(Launch(GetParam().path, kArguments, {"TERM=xterm-256color", "COLORTERM"}));
+        Answer(s, c.answers);
+        ASSERT_TRUE(s.WaitForText(c.status)) << c.status << "\n" << s.ScreenText();
+        Leave(s, c.status);
+    }
+}
+
 TEST_P(ColourQueryE2E, ASignalDuringTheWaitRestoresTheTerminal) {
     PtySession s(Launch(GetParam().path, kArguments, {"TERM=xterm-256color", "COLORTERM"}));
     Answer(s, "");

@@ -110,11 +110,17 @@ TEST_P(ConsoleE2E, SignalsRestoreTheTerminal) {
 }
 
 TEST_P(ConsoleE2E, StopAndContinueGiveTheTerminalBackAndRepaint) {
-    PtySession s(Launch(GetParam().demo, {"full"}));
+    // A job, so that the stop is real. The continue comes once the program
+    // has stopped, as a shell's fg does: one sent while the stop is still
+    // being handled can be lost (the stop discards it).
+    SessionOptions options = Launch(GetParam().demo, {"full"});
+    options.asJob = true;
+    PtySession s(options);
     ASSERT_TRUE(s.WaitForText("keys:"));
     s.Signal(SIGTSTP);
     ASSERT_TRUE(s.WaitUntil([&] { return !s.AltScreen(); })) << "the shell's screen while stopped";
     EXPECT_TRUE(ModesEqual(s.Modes(), s.ModesBefore()));
+    ASSERT_TRUE(s.WaitUntil([&] { return s.Stopped(); })) << "stopped";
     s.Signal(SIGCONT);
     ASSERT_TRUE(s.WaitUntil([&] { return s.AltScreen() && s.RowText(1) == "┌──┐ box"; })) << s.ScreenText();
     EXPECT_EQ(s.RowText(24), "keys:");

@@ -54,6 +54,28 @@ pid_t JobPid(const PtySession& shell) {
     return std::regex_search(screen, match, std::regex(R"(\[1\] (\d+))")) ? std::stoi(match[1]) : 0;
 }
 
+// Waits until bash itself knows that job 1 is stopped, asking with jobs
+// until it says so. It learns of a stop only when it handles its SIGCHLD,
+// and an fg or bg before that finds the job running and leaves it stopped.
+bool ShellSeesStopped(PtySession& shell) {
+    return shell.WaitUntil([&] {
+        shell.Send("jobs\r");
+        std::string answer;
+        shell.WaitUntil(
+            [&] {
+                const std::string screen = shell.ScreenText();
+                const auto asked = screen.rfind("$ jobs\n");
+                const auto line = asked == std::string::npos ? asked : screen.find("[1]", asked);
+                const auto end = line == std::string::npos ? line : screen.find('\n', line);
+                if (end == std::string::npos) return false;
+                answer = screen.substr(line, end - line);
+                return true;
+            },
+            2s);
+        return answer.find("Stopped") != std::string::npos;
+    });
+}
+
 // An interactive bash with job control in the terminal, in the programs'
 // directory, so that "./tintlab-os2" names one.
 SessionOptions Shell(const Program& program) {
@@ -100,6 +122,7 @@ TEST_P(EdgesE2E, StartedInTheBackgroundItWaitsForTheForeground) {
     })) << "stops before it takes the terminal\n"
         << shell.ScreenText();
     EXPECT_FALSE(shell.AltScreen()) << "nothing drawn from the background";
+    ASSERT_TRUE(ShellSeesStopped(shell)) << shell.ScreenText();
 
     // Continued in the background, it stops again.
     const long switches = VoluntarySwitches(pid);
@@ -110,6 +133,7 @@ TEST_P(EdgesE2E, StartedInTheBackgroundItWaitsForTheForeground) {
     ASSERT_TRUE(shell.WaitUntil([&] { return VoluntarySwitches(pid) > switches && ProcessState(pid) == 'T'; }))
         << shell.ScreenText();
     EXPECT_FALSE(shell.AltScreen());
+    ASSERT_TRUE(ShellSeesStopped(shell)) << shell.ScreenText();
 
     shell.Send("fg\r");
     ASSERT_TRUE(shell.WaitUntil([&] {
@@ -232,7 +256,9 @@ TEST_P(EdgesE2E, WithOutputSuspendedASignalStillEndsTheProgram) {
         {"SIGTSTP, SIGCONT, SIGTERM at the question", true, Steps::StopContinueTerm},
     };
     for (const Case& c : cases) {
-        PtySession s(Launch(GetParam().path));
+        SessionOptions options = Launch(GetParam().path);
+        options.asJob = true;  // a stop that really stops
+        PtySession s(options);
         ASSERT_TRUE(s.WaitForText("Current work area")) << c.label;
         if (c.atQuestion) {
             s.Press(EmulatorKey::Escape);
@@ -262,7 +288,9 @@ TEST_P(EdgesE2E, OnlyARealStopPaintsAgain) {
     for (const Case& c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
         const std::string where = std::string(c.atQuestion ? "at the question" : "in the editor") +
                                   (c.stopped ? ", stopped and continued" : ", continued without a stop");
-        PtySession s(Launch(GetParam().path));
+        SessionOptions options = Launch(GetParam().path);
+        options.asJob = true;
+        PtySession s(options);
         ASSERT_TRUE(s.WaitForText("Border colour (#112=$70)")) << where;
         if (c.atQuestion) {
             s.Press(EmulatorKey::Escape);
@@ -291,6 +319,171 @@ TEST_P(EdgesE2E, OnlyARealStopPaintsAgain) {
         } else {
             EXPECT_EQ(after.find("\x1b[2J") != std::string::npos, c.stopped)
                 << where << ": the screen painted again";
+        }
+    }
+}
+
+// Where the editor, the question and the file-name prompt take their keys.
+enum class Phase { Editor, Question, Prompt };
+
+const char* Name(Phase phase) {
+    return phase == Phase::Editor     ? "in the editor"
+           : phase == Phase::Question ? "at the question"
+                                      : "at the prompt";
+}
+
+// From the start of the editor to the phase; at the prompt, name is typed.
+void GoTo(PtySession& s, Phase phase, const std::string& name) {
+    if (phase == Phase::Editor) return;
+    s.Press(EmulatorKey::Escape);
+    ASSERT_TRUE(s.WaitForText("[y/N]?")) << s.ScreenText();
+    if (phase == Phase::Question) return;
+    s.Send("y");
+    ASSERT_TRUE(s.WaitForText("Please enter a file name:")) << s.ScreenText();
+    s.Send(name);
+    ASSERT_TRUE(s.WaitForText("name: " + name)) << s.ScreenText();
+}
+
+// Keys that act only in raw mode, each without Enter, then the end of the
+// run: a Right in the editor, "n" at the question, the rest of the name
+// and Enter at the prompt (the line that says what was written ends the run).
+void FinishFrom(PtySession& s, Phase phase, const std::string& rest, const std::string& where) {
+    if (phase == Phase::Editor) {
+        s.Press(EmulatorKey::Right);
+        ASSERT_TRUE(s.WaitForText("Border colour (#113=$71)")) << where << "\n" << s.ScreenText();
+        EXPECT_EQ(s.ScreenText().find("^["), std::string::npos) << where << ": keys echoed";
+        s.Press(EmulatorKey::Escape);
+        ASSERT_TRUE(s.WaitForText("[y/N]?")) << where << "\n" << s.ScreenText();
+        s.Send("n");
+    } else if (phase == Phase::Question) {
+        s.Send("n");
+    } else {
+        s.Send(rest + "\r");
+        ASSERT_TRUE(s.WaitForText("Wrote ")) << where << "\n" << s.ScreenText();
+    }
+}
+
+// Stopped from outside (kill -TSTP from another terminal), continued in the
+// background (bg), then brought to the foreground (fg): in the background
+// the program waits, stopped, for the foreground, and fg shows the phase
+// again with its keys working. A running job gets no SIGCONT from fg.
+TEST_P(EdgesE2E, StoppedThenBgThenFgShowsEachPhaseAgain) {
+    for (const Phase phase : {Phase::Editor, Phase::Question, Phase::Prompt}) {
+        const std::string where = Name(phase);
+        const TempDirectory dir;
+        SessionOptions options = Shell(GetParam());
+        options.directory = dir.Path();
+        PtySession shell(options);
+        const std::string command = GetParam().path;
+        ASSERT_TRUE(shell.WaitForText("$")) << where;
+        shell.Send(command + "\r");
+        ASSERT_TRUE(shell.WaitForText("Border colour (#112=$70)")) << where << "\n" << shell.ScreenText();
+        GoTo(shell, phase, "sav");
+        pid_t pid = 0;
+        ASSERT_TRUE(shell.WaitUntil([&] {
+            pid = shell.ForegroundGroup();
+            return pid > 0 && pid != shell.Pid();
+        })) << where;
+
+        kill(pid, SIGTSTP);
+        ASSERT_TRUE(shell.WaitForText("Stopped")) << where << "\n" << shell.ScreenText();
+        EXPECT_FALSE(shell.AltScreen()) << where;
+        const long switches = VoluntarySwitches(pid);
+        shell.Send("bg\r");
+        ASSERT_TRUE(shell.WaitForText("[1]+ " + command + " &")) << where << "\n" << shell.ScreenText();
+        ASSERT_TRUE(shell.WaitUntil([&] { return VoluntarySwitches(pid) > switches && ProcessState(pid) == 'T'; }))
+            << where << ": stopped again, waiting for the foreground\n"
+            << shell.ScreenText();
+        EXPECT_FALSE(shell.AltScreen()) << where << ": nothing drawn from the background";
+        ASSERT_TRUE(ShellSeesStopped(shell)) << where << "\n" << shell.ScreenText();
+
+        shell.Send("fg\r");
+        if (phase == Phase::Editor) {
+            ASSERT_TRUE(shell.WaitUntil([&] {
+                return shell.AltScreen() &&
+                       shell.RowText(25).find("Border colour (#112=$70)") != std::string::npos;
+            })) << where
+                << "\n"
+                << shell.ScreenText();
+        } else {
+            // The page again, below the shell's lines.
+            const std::string shown = phase == Phase::Question ? "[y/N]?" : "name: sav";
+            ASSERT_TRUE(shell.WaitUntil([&] {
+                const std::string screen = shell.ScreenText();
+                const auto fg = screen.rfind("$ fg\n");
+                return fg != std::string::npos && screen.find(kHeading, fg) != std::string::npos &&
+                       screen.find(shown, fg) != std::string::npos;
+            })) << where
+                << "\n"
+                << shell.ScreenText();
+        }
+        FinishFrom(shell, phase, "ed.cfg", where);
+        ASSERT_TRUE(shell.WaitUntil([&] { return ProcessState(pid) == 0; })) << where << "\n"
+                                                                             << shell.ScreenText();
+        shell.Send("echo \"status $?\"\r");
+        ASSERT_TRUE(shell.WaitForText("\nstatus 0\n")) << where << "\n" << shell.ScreenText();
+        if (phase == Phase::Prompt) {
+            EXPECT_EQ(ReadFile(dir / "saved.cfg"), SavedFile(kBuiltInStatement)) << where;
+        }
+        shell.Send("exit\r");
+        EXPECT_NE(shell.WaitExit(), -1) << where;
+    }
+}
+
+// kill -TSTP then kill -CONT: the continue comes while the handler still
+// gives the terminal back (held up here by suspended output), and the stop
+// must not swallow it. The program goes on with the terminal taken again.
+TEST_P(EdgesE2E, AContinueWhileTheStopIsHandledCancelsIt) {
+    for (const Phase phase : {Phase::Editor, Phase::Question}) {
+        const std::string where = Name(phase);
+        SessionOptions options = Launch(GetParam().path);
+        options.asJob = true;
+        PtySession s(options);
+        ASSERT_TRUE(s.WaitForText("Border colour (#112=$70)")) << where;
+        GoTo(s, phase, "");
+        s.Settle();
+        s.SuspendOutput(true);
+        s.Signal(SIGTSTP);
+        ASSERT_TRUE(s.WaitUntil([&] { return ModesEqual(s.Modes(), s.ModesBefore()); })) << where;
+        s.Signal(SIGCONT);
+        s.SuspendOutput(false);
+        ASSERT_TRUE(s.WaitUntil([&] { return !ModesEqual(s.Modes(), s.ModesBefore()); }))
+            << where << (s.Stopped() ? ": left stopped" : ": the terminal not taken again");
+        EXPECT_FALSE(s.Stopped()) << where;
+        FinishFrom(s, phase, "", where);
+        EXPECT_EQ(Describe(s.WaitExit()), "exit 0") << where;
+        ExpectTerminalRestored(s, where);
+    }
+}
+
+// Where the program leads its session (the command of a tmux pane, xterm -e,
+// ssh -t), its process group is orphaned and the kernel does not stop it:
+// it takes the terminal again at once and goes on where it was.
+TEST_P(EdgesE2E, AStopThatCannotHappenLeavesTheTerminalTaken) {
+    for (const Phase phase : {Phase::Editor, Phase::Question, Phase::Prompt}) {
+        const std::string where = Name(phase);
+        const TempDirectory dir;
+        SessionOptions options = Launch(GetParam().path);
+        options.directory = dir.Path();
+        PtySession s(options);
+        ASSERT_TRUE(s.WaitForText("Border colour (#112=$70)")) << where;
+        GoTo(s, phase, "sav");
+        s.Settle();
+        const std::size_t before = s.Output().size();
+        s.Signal(SIGTSTP);
+        // Painted again once the terminal is taken: the screen or the page.
+        ASSERT_TRUE(s.WaitUntil([&] {
+            return s.Output().find(phase == Phase::Editor ? "\x1b[2J" : kHeading, before) != std::string::npos;
+        })) << where
+            << "\n"
+            << s.ScreenText();
+        EXPECT_FALSE(ModesEqual(s.Modes(), s.ModesBefore())) << where << ": raw mode again";
+        EXPECT_EQ(s.AltScreen(), phase == Phase::Editor) << where;
+        FinishFrom(s, phase, "ed.cfg", where);
+        EXPECT_EQ(Describe(s.WaitExit()), "exit 0") << where;
+        ExpectTerminalRestored(s, where);
+        if (phase == Phase::Prompt) {
+            EXPECT_EQ(ReadFile(dir / "saved.cfg"), SavedFile(kBuiltInStatement)) << where;
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 
 namespace tintlab::e2e {
@@ -37,6 +39,40 @@ void AppendUtf8(std::string& out, std::uint32_t c) {
         out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
+}
+
+// In the session leader: forks the job and returns in it, in a process group
+// of its own and in front; the leader stays its parent, as a job-control
+// shell does, waits for it and ends as it ended.
+void RunAsJob(int jobWriter) {
+    const pid_t job = fork();
+    if (job < 0) _exit(127);
+    if (job == 0) {
+        close(jobWriter);
+        setpgid(0, 0);
+        // In the background until the terminal is ours: the change must not
+        // stop us.
+        sigset_t ttou;
+        sigemptyset(&ttou);
+        sigaddset(&ttou, SIGTTOU);
+        sigprocmask(SIG_BLOCK, &ttou, nullptr);
+        tcsetpgrp(STDIN_FILENO, getpid());
+        sigprocmask(SIG_UNBLOCK, &ttou, nullptr);
+        return;
+    }
+    setpgid(job, job);
+    [[maybe_unused]] const ssize_t n = write(jobWriter, &job, sizeof job);
+    close(jobWriter);
+    int status = 0;
+    while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status)) {
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        signal(WTERMSIG(status), SIG_DFL);
+        kill(getpid(), WTERMSIG(status));
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
 }
 
 }  // namespace
@@ -97,6 +133,8 @@ PtySession::PtySession(SessionOptions options) {
     vterm_set_utf8(vt_, utf8 ? 1 : 0);
     vterm_screen_reset(screen_, 1);
 
+    int jobPipe[2] = {-1, -1};
+    if (options.asJob && pipe(jobPipe) != 0) throw std::runtime_error("pipe failed");
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
@@ -105,12 +143,15 @@ PtySession::PtySession(SessionOptions options) {
         dup2(slave_, 0);
         dup2(slave_, 1);
         dup2(options.stderrToTerminal ? slave_ : errPipe[1], 2);
-        for (int fd = 3; fd < 256; ++fd) close(fd);
+        const int jobWriter = options.asJob ? dup2(jobPipe[1], 255) : -1;
+        for (int fd = 3; fd < 255; ++fd) close(fd);
+        if (!options.asJob) close(255);
         if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
         for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (options.asJob) RunAsJob(jobWriter);
         if (options.inChild) options.inChild();
         std::vector<char*> args;
         for (auto& a : options.argv) args.push_back(a.data());
@@ -123,11 +164,23 @@ PtySession::PtySession(SessionOptions options) {
     }
     if (errPipe[1] >= 0) close(errPipe[1]);
     stderrPipe_ = errPipe[0];
+    programPid_ = pid_;
+    if (options.asJob) {
+        close(jobPipe[1]);
+        pid_t job = -1;
+        ssize_t n = 0;
+        while ((n = read(jobPipe[0], &job, sizeof job)) < 0 && errno == EINTR) {
+        }
+        close(jobPipe[0]);
+        if (n != static_cast<ssize_t>(sizeof job)) throw std::runtime_error("the job did not start");
+        programPid_ = job;
+    }
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     if (stderrPipe_ >= 0) fcntl(stderrPipe_, F_SETFL, fcntl(stderrPipe_, F_GETFL) | O_NONBLOCK);
 }
 
 PtySession::~PtySession() {
+    if (programPid_ != pid_ && pid_ > 0 && Running()) kill(programPid_, SIGKILL);
     if (pid_ > 0 && Running()) {
         kill(pid_, SIGKILL);
         waitpid(pid_, &status_, 0);
@@ -288,7 +341,15 @@ void PtySession::Resize(int columns, int rows) {
     ioctl(master_, TIOCSWINSZ, &size);  // the kernel sends SIGWINCH
 }
 
-void PtySession::Signal(int sig) { kill(pid_, sig); }
+void PtySession::Signal(int sig) { kill(programPid_, sig); }
+
+bool PtySession::Stopped() const {
+    std::ifstream in("/proc/" + std::to_string(programPid_) + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    const auto end = stat.rfind(") ");
+    return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'T';
+}
 
 pid_t PtySession::ForegroundGroup() const { return tcgetpgrp(master_); }
 

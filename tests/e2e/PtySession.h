@@ -60,6 +60,11 @@ struct SessionOptions {
     std::string directory;          // where the program starts; empty: the current one
     bool stderrToTerminal = false;  // else collected apart, see Stderr()
     std::function<void()> inChild;  // runs in the child before exec
+    // The program runs as a job: a small stand-in for a job-control shell
+    // leads the session, gives the program the terminal and waits for it.
+    // Without one the program leads the session itself, and its process
+    // group is orphaned: the kernel discards a SIGTSTP sent to it.
+    bool asJob = false;
 };
 
 class PtySession {
@@ -103,7 +108,11 @@ public:
     // Waits for the program to end; the raw wait status, or -1 on time-out.
     int WaitExit(std::chrono::milliseconds limit = std::chrono::seconds(10));
     bool Running();
-    pid_t Pid() const { return pid_; }
+    // Whether the program is stopped (by a signal), as a shell sees its job
+    // before it continues it.
+    bool Stopped() const;
+    // The program's process (the job's, where it runs as one).
+    pid_t Pid() const { return programPid_; }
     // The terminal's foreground process group (a job-control shell's job).
     pid_t ForegroundGroup() const;
 
@@ -126,7 +135,8 @@ private:
     int master_ = -1;
     int slave_ = -1;
     int stderrPipe_ = -1;
-    pid_t pid_ = -1;
+    pid_t pid_ = -1;         // the session's leader: the program, or its stand-in shell
+    pid_t programPid_ = -1;  // where signals go
     int status_ = 0;
     bool exited_ = false;
     std::string output_;

@@ -173,6 +173,23 @@ TEST_P(TerminalsE2E, SlowInputStillGivesWholeKeys) {
     EXPECT_EQ(Describe(s.WaitExit()), "exit 0");
 }
 
+// A slow link: ESCDELAY raised as the README advises, and a cursor key whose
+// bytes come further apart than the default wait. The key is one key, and
+// the editor stays.
+TEST_P(TerminalsE2E, ARaisedEscDelayKeepsAKeyWhoseBytesComeSlowly) {
+    PtySession s(Launch(GetParam().path, {}, {"ESCDELAY=3000"}));
+    ASSERT_TRUE(s.WaitForText("Border colour (#112=$70)"));
+    s.Send("\x1b");
+    std::this_thread::sleep_for(300ms);  // six times the default wait
+    s.Send("[C");
+    ASSERT_TRUE(s.WaitForText("Border colour (#113=$71)")) << s.ScreenText();
+    EXPECT_EQ(s.ScreenText().find("[y/N]"), std::string::npos) << "the editor stays";
+    s.Send("\x1b");  // a lone Esc, after the longer wait
+    ASSERT_TRUE(s.WaitForText("[y/N]?")) << s.ScreenText();
+    s.Send("n");
+    EXPECT_EQ(Describe(s.WaitExit()), "exit 0");
+}
+
 TEST_P(TerminalsE2E, EndingSignalsInEveryPhaseRestoreTheTerminalAndKeepFiles) {
     enum Phase { Editor, Question, Prompt };
     const TempDirectory dir;

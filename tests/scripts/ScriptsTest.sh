@@ -119,9 +119,11 @@ case $case_name in
     [[ $(field Maintainer) =~ ^[^\<]+\ \<[^@\>]+@[^@\>]+\>$ ]] || fail "Maintainer is not 'name <address>': $(field Maintainer)"
     # dpkg-shlibdeps found the libraries that the binaries link against.
     depends=$(field Depends)
-    for library in libc6 libtinfo6 libstdc++6; do
+    for library in libc6 libtinfo6 libstdc++6 libpng16-16; do
       [[ ", $depends" == *", $library ("* ]] || fail "Depends lacks $library: $depends"
     done
+    # The font of tintlab-picture's PNG pictures, which no library brings.
+    [[ ", $depends," == *", console-data,"* ]] || fail "Depends lacks console-data: $depends"
     description=$(field Description)
     expect_eq "Description synopsis" "choose the screen colours of the BinkleyTerm mailer" "$(head -n 1 <<<"$description")"
     [ "$(wc -l <<<"$description")" -ge 4 ] || fail "Description has no paragraph: $description"
@@ -133,6 +135,7 @@ case $case_name in
 drwxr-xr-x root/root ./usr/bin/
 -rwxr-xr-x root/root ./usr/bin/tintlab-dos
 -rwxr-xr-x root/root ./usr/bin/tintlab-os2
+-rwxr-xr-x root/root ./usr/bin/tintlab-picture
 drwxr-xr-x root/root ./usr/share/
 drwxr-xr-x root/root ./usr/share/doc/
 drwxr-xr-x root/root ./usr/share/doc/tintlab/
@@ -143,10 +146,14 @@ drwxr-xr-x root/root ./usr/share/doc/tintlab/docs/
 -rw-r--r-- root/root ./usr/share/doc/tintlab/docs/preview-bt260.svg
 -rw-r--r-- root/root ./usr/share/doc/tintlab/docs/preview-xer1.svg
 -rw-r--r-- root/root ./usr/share/doc/tintlab/docs/preview-xer5.svg
+-rw-r--r-- root/root ./usr/share/doc/tintlab/docs/share-xer5-dos.png
+-rw-r--r-- root/root ./usr/share/doc/tintlab/docs/share-xer5.ans
+-rw-r--r-- root/root ./usr/share/doc/tintlab/docs/share-xer5.svg
 drwxr-xr-x root/root ./usr/share/man/
 drwxr-xr-x root/root ./usr/share/man/man1/
 lrwxrwxrwx root/root ./usr/share/man/man1/tintlab-dos.1.gz -> tintlab-os2.1.gz
 -rw-r--r-- root/root ./usr/share/man/man1/tintlab-os2.1.gz
+-rw-r--r-- root/root ./usr/share/man/man1/tintlab-picture.1.gz
 lrwxrwxrwx root/root ./usr/share/man/man1/tintlab.1.gz -> tintlab-os2.1.gz"
     [ "$(sed 's/ *$//' <<<"$listing")" = "$expected" ] ||
       fail "package contents differ:$(diff <(echo "$expected") <(sed 's/ *$//' <<<"$listing") || true)"
@@ -166,7 +173,7 @@ lrwxrwxrwx root/root ./usr/share/man/man1/tintlab.1.gz -> tintlab-os2.1.gz"
     cmp -s "$doc/README.md" "$(dirname "$0")/../../README.md" || fail "the packaged README.md is not the repository's"
     # The binaries are stripped and hardened: PIE, read-only relocations
     # bound at start, stack protector and fortified functions.
-    for program in tintlab-os2 tintlab-dos; do
+    for program in tintlab-os2 tintlab-dos tintlab-picture; do
       binary=$work/root/usr/bin/$program
       expect_in "$program ELF type" "DYN (Position-Independent Executable file)" "$(readelf -h "$binary")"
       expect_in "$program dynamic flags" "BIND_NOW" "$(readelf -d "$binary")"
@@ -208,6 +215,26 @@ lrwxrwxrwx root/root ./usr/share/man/man1/tintlab.1.gz -> tintlab-os2.1.gz"
     check_manual_text "man -l $(basename "$page")" "$(read_manual -l "$page")"
     ;;
 
+  package.picture)
+    # The packaged tintlab-picture writes each format, with the font that
+    # the package depends on, and has its manual page.
+    unpack
+    picture=$work/root/usr/bin/tintlab-picture
+    for name in xe5.ans xe5.svg xe5.png; do
+      err=$work/picture.err
+      "$picture" --dos --output "$work/$name" /XE5 2>"$err" </dev/null || fail "tintlab-picture $name: status $?: $(cat "$err")"
+      [ -s "$err" ] && fail "tintlab-picture $name wrote to stderr: $(cat "$err")"
+    done
+    expect_eq "xe5.ans SAUCE" "SAUCE00BinkleyTerm XE-R5 colours" "$(tail -c 128 "$work/xe5.ans" | head -c 32)"
+    expect_eq "xe5.svg" "<svg" "$(head -c 4 "$work/xe5.svg")"
+    expect_eq "xe5.png" "89504e470d0a1a0a" "$(head -c 8 "$work/xe5.png" | od -An -tx1 | tr -d ' \n')"
+    out=$("$picture" /XE5 2>&1 </dev/null) && fail "tintlab-picture without --output succeeded"
+    expect_in "tintlab-picture without --output" "tintlab-picture: no output file given" "$out"
+    text=$(read_manual -l "$work/root/usr/share/man/man1/tintlab-picture.1.gz")
+    expect_in "tintlab-picture's manual, NAME" "tintlab-picture - draw BinkleyTerm colours as ANSI art, SVG or PNG" "$text"
+    expect_in "tintlab-picture's manual, footer" "TintLab $version" "$text"
+    ;;
+
   install.manual)
     # `cmake --install` of the plain build: man, whatis and apropos find the
     # page under both names, and man under the package's.
@@ -220,11 +247,13 @@ lrwxrwxrwx root/root ./usr/share/man/man1/tintlab.1.gz -> tintlab-os2.1.gz"
       fi
       check_manual_text "man $name" "$(read_manual -M "$manpath" "$name")"
     done
+    man -M "$manpath" -w tintlab-picture >/dev/null 2>&1 || fail "man -w tintlab-picture found no page"
     mandb -q "$manpath" || fail "mandb could not index $manpath"
     expect_in whatis "tintlab-dos (1)      - choose the screen colours" "$(whatis -M "$manpath" tintlab-dos 2>&1)"
     apropos=$(apropos -M "$manpath" BinkleyTerm 2>&1)
     expect_in apropos "tintlab-os2 (1)" "$apropos"
     expect_in apropos "tintlab-dos (1)" "$apropos"
+    expect_in apropos "tintlab-picture (1)" "$apropos"
     ;;
 
   build.makefiles)
@@ -252,8 +281,10 @@ lrwxrwxrwx root/root ./usr/share/man/man1/tintlab.1.gz -> tintlab-os2.1.gz"
     installed=$(cd "$prefix" && find . \( -type f -o -type l \) -printf '%p %y\n' | sort)
     expect_eq "installed files" "./bin/tintlab-dos f
 ./bin/tintlab-os2 f
+./bin/tintlab-picture f
 ./share/man/man1/tintlab-dos.1.gz l
 ./share/man/man1/tintlab-os2.1.gz f
+./share/man/man1/tintlab-picture.1.gz f
 ./share/man/man1/tintlab.1.gz l" "$installed"
     out=$("$prefix/bin/tintlab-dos" '?' 2>&1 </dev/null) || fail "the installed tintlab-dos '?' failed: $out"
     [ "$out" = "$usage_text" ] || fail "the installed tintlab-dos '?' printed other than the usage text: $out"

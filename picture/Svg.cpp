@@ -1,36 +1,17 @@
-// preview-picture: draws the editor's start screen for each of the three
-// layouts, in the built-in colours, and writes it as an SVG picture for the
-// documentation.
-//
-//   preview-picture OUTDIR
-//
-// writes OUTDIR/preview-bt260.svg, OUTDIR/preview-xer1.svg and
-// OUTDIR/preview-xer5.svg. The screen comes from the program itself: the
-// colour editor runs on the in-memory console with Esc as its only key, so
-// the pictures show exactly what the user sees at start, status line
-// included.
-//
-// The picture is the 80x25 screen in the VGA text-mode palette. Backgrounds
-// are rectangles merged over runs of equal colour; the single-line
-// box-drawing characters are drawn as strokes through the cell centres, so
-// that frames join whatever font the viewer has; every other character is
-// text, one <text> element per run of equal foreground, held to the cell
-// grid by textLength.
-#include <array>
-#include <cstdint>
-#include <cstdio>
+// SVG pictures of the screen in the VGA text-mode palette. Backgrounds are
+// rectangles merged over runs of equal colour; the single-line box-drawing
+// characters are drawn as strokes through the cell centres, so that frames
+// join whatever font the viewer has; every other character is text, one
+// <text> element per run of equal foreground, held to the cell grid by
+// textLength.
 #include <string>
 #include <vector>
 
-#include "console/Console.h"
 #include "console/Glyphs.h"
-#include "console/MemoryConsole.h"
-#include "console/Platform.h"
-#include "console/Screen.h"
-#include "driver/ColourSet.h"
-#include "editor/Editor.h"
+#include "picture/Picture.h"
 
 namespace tintlab {
+
 namespace {
 
 constexpr int kColumns = Screen::kColumns;
@@ -41,24 +22,23 @@ constexpr int kCellHeight = 20;
 constexpr int kFontSize = 16;
 constexpr int kBaseline = 15;  // from the top of a cell
 constexpr int kStrokeWidth = 2;
-constexpr std::uint8_t kEsc = 27;
 
-constexpr std::array<const char*, 16> kVgaPalette{
-    "#000000", "#0000AA", "#00AA00", "#00AAAA", "#AA0000", "#AA00AA", "#AA5500", "#AAAAAA",
-    "#555555", "#5555FF", "#55FF55", "#55FFFF", "#FF5555", "#FF55FF", "#FFFF55", "#FFFFFF",
-};
+// A colour as SVG writes it: #RRGGBB.
+std::string Rgb(std::uint32_t colour) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text = "#";
+    for (int shift = 20; shift >= 0; shift -= 4) text += kDigits[(colour >> shift) & 0xFu];
+    return text;
+}
 
-struct Picture {
-    LayoutVariant variant;
-    const char* fileName;
-    const char* title;
-};
-
-constexpr std::array<Picture, 3> kPictures{{
-    {LayoutVariant::Bt260, "preview-bt260.svg", "BinkleyTerm 2.60 layout"},
-    {LayoutVariant::XeR1, "preview-xer1.svg", "BinkleyTerm XE-R1 layout"},
-    {LayoutVariant::XeR5, "preview-xer5.svg", "BinkleyTerm XE-R5 layout"},
-}};
+bool AnyBlinks(const Screen& screen) {
+    for (int row = 1; row <= kRows; ++row) {
+        for (int column = 1; column <= kColumns; ++column) {
+            if (screen.At(column, row).attr & 0x80) return true;
+        }
+    }
+    return false;
+}
 
 // The arms of a single-line box-drawing character: which cell edges its
 // lines reach from the centre.
@@ -81,9 +61,7 @@ unsigned Arms(std::uint8_t ch) {
     }
 }
 
-int Foreground(const Cell& cell) { return cell.attr & 0x0F; }
-// Bits 4 to 7: bit 7 shown as a bright background, as the OS/2 console does.
-int Background(const Cell& cell) { return (cell.attr >> 4) & 0x0F; }
+int Foreground(const Cell& cell) { return CellForeground(cell.attr); }
 bool IsBlank(const Cell& cell) { return Cp437ToUnicode(cell.ch) == U' ' || cell.ch == 0xFF; }
 bool IsLine(const Cell& cell) { return Arms(cell.ch) != 0; }
 
@@ -110,7 +88,8 @@ void AppendEscaped(std::string& out, std::uint8_t ch) {
 
 // Background rectangles: runs of equal colour along a row, and a run that
 // repeats on the rows below it grows downwards instead of being written again.
-void AppendBackgrounds(std::string& out, const Screen& screen) {
+void AppendBackgrounds(std::string& out, const Screen& screen, Bit7 bit7) {
+    const auto Background = [bit7](const Cell& cell) { return CellBackground(cell.attr, bit7); };
     struct Span {
         int first, last, colour, top, bottom;  // columns and rows, inclusive
     };
@@ -153,7 +132,7 @@ void AppendBackgrounds(std::string& out, const Screen& screen) {
         out += "\" height=\"";
         AppendNumber(out, (span.bottom - span.top + 1) * kCellHeight);
         out += "\" fill=\"";
-        out += kVgaPalette[static_cast<std::size_t>(span.colour)];
+        out += Rgb(kVgaColours[static_cast<std::size_t>(span.colour)]);
         out += "\"/>\n";
     }
     out += "</g>\n";
@@ -235,7 +214,7 @@ void AppendLines(std::string& out, const Screen& screen) {
     for (std::size_t colour = 0; colour < paths.size(); ++colour) {
         if (paths[colour].empty()) continue;
         out += "<path stroke=\"";
-        out += kVgaPalette[colour];
+        out += Rgb(kVgaColours[colour]);
         out += "\" d=\"";
         out += paths[colour];
         out += "\"/>\n";
@@ -273,7 +252,7 @@ void AppendTexts(std::string& out, const Screen& screen) {
             out += "\" textLength=\"";
             AppendNumber(out, (last - column + 1) * kCellWidth);
             out += "\" lengthAdjust=\"spacing\" fill=\"";
-            out += kVgaPalette[static_cast<std::size_t>(colour)];
+            out += Rgb(kVgaColours[static_cast<std::size_t>(colour)]);
             out += "\">";
             for (int c = column; c <= last; ++c) AppendEscaped(out, screen.At(c, row).ch);
             out += "</text>\n";
@@ -283,7 +262,9 @@ void AppendTexts(std::string& out, const Screen& screen) {
     out += "</g>\n";
 }
 
-std::string Svg(const Screen& screen, const Picture& picture) {
+}  // namespace
+
+std::string SvgPicture(const Screen& screen, Bit7 bit7, std::string_view title) {
     const int width = kColumns * kCellWidth;
     const int height = kRows * kCellHeight;
     std::string out;
@@ -298,54 +279,15 @@ std::string Svg(const Screen& screen, const Picture& picture) {
     out += "\" font-family=\"'DejaVu Sans Mono','Liberation Mono',Menlo,Consolas,monospace\" font-size=\"";
     AppendNumber(out, kFontSize);
     out += "\">\n<title>TintLab colour editor: ";
-    out += picture.title;
-    out += " in the built-in colours</title>\n";
+    for (const char c : title) AppendEscaped(out, static_cast<std::uint8_t>(c));
+    if (bit7 == Bit7::Blink && AnyBlinks(screen)) out += " (blinking text shown steady)";
+    out += "</title>\n";
     out += "<rect width=\"100%\" height=\"100%\" fill=\"#000000\"/>\n";
-    AppendBackgrounds(out, screen);
+    AppendBackgrounds(out, screen, bit7);
     AppendLines(out, screen);
     AppendTexts(out, screen);
     out += "</svg>\n";
     return out;
 }
 
-// The editor's start screen for a layout, as the program draws it.
-bool DrawStartScreen(MemoryConsole& console, LayoutVariant variant) {
-    UseConsole(console);
-    ColourSet colours = kBuiltInColours;
-    colours.variant = variant;
-    console.Type({kEsc});
-    EditColours(colours);
-    return !console.Starved() && console.KeysLeft() == 0;
-}
-
-bool WriteFile(const std::string& path, const std::string& text) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && written;
-}
-
-}  // namespace
 }  // namespace tintlab
-
-int main(int argc, char** argv) {
-    using namespace tintlab;
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: preview-picture OUTDIR\n");
-        return 2;
-    }
-    const std::string directory = argv[1];
-    for (const Picture& picture : kPictures) {
-        MemoryConsole console(kPlatform);
-        if (!DrawStartScreen(console, picture.variant)) {
-            std::fprintf(stderr, "preview-picture: the editor did not end on Esc for the %s\n", picture.title);
-            return 1;
-        }
-        const std::string path = directory + "/" + picture.fileName;
-        if (!WriteFile(path, Svg(console.View(), picture))) {
-            std::perror(path.c_str());
-            return 1;
-        }
-    }
-    return 0;
-}

@@ -1,0 +1,130 @@
+// tintlab-picture.exe under Wine: the same ANSI art and SVG as the Unix
+// program for every layout and target, and its refusals.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/Statement.h"
+#include "picture/Picture.h"
+#include "support/TestFiles.h"
+
+namespace tintlab {
+namespace {
+
+constexpr const char* kDate = "1798200000";
+
+struct Outcome {
+    int status = -1;
+    std::string err;
+};
+
+Outcome RunUnderWine(const TempDirectory& dir, const std::vector<std::string>& args) {
+    const std::string err = dir / ".stderr";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int null = open("/dev/null", O_RDWR);
+        if (e < 0 || null < 0 || chdir(dir.Path().c_str()) != 0) _exit(126);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(e, 2);
+        setenv("WINEPREFIX", TINTLAB_WINEPREFIX, 1);
+        setenv("WINEDEBUG", "-all", 1);
+        setenv("SOURCE_DATE_EPOCH", kDate, 1);
+        unsetenv("DISPLAY");
+        std::vector<char*> argv{const_cast<char*>(TINTLAB_WINE), const_cast<char*>(TINTLAB_WINDOWS_PICTURE)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    Outcome run;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.err = ReadFile(err);
+    unlink(err.c_str());
+    return run;
+}
+
+TEST(WindowsPicture, WritesTheSameArtAndSvgAsTheUnixProgram) {
+    TempDirectory dir;
+    for (const PlatformProfile* profile : {&kOs2Profile, &kDosProfile}) {
+        for (const LayoutVariant variant : {LayoutVariant::Bt260, LayoutVariant::XeR1, LayoutVariant::XeR5}) {
+            ColourSet colours = kBuiltInColours;
+            colours.variant = variant;
+            const char* layoutArgument = variant == LayoutVariant::XeR1   ? "/XE1"
+                                         : variant == LayoutVariant::XeR5 ? "/xe5"
+                                                                          : nullptr;
+            SCOPED_TRACE(std::string(profile->programName) + ", " + LayoutName(variant));
+            Screen screen(*profile);
+            ASSERT_TRUE(DrawStartScreen(colours, *profile, screen));
+            const struct {
+                const char* name;
+                std::string expected;
+            } files[] = {
+                {"picture.ans", AnsiArt(screen, profile->bit7, SauceTitle(colours), FormatStatement(colours).text,
+                                        SauceDateOf(std::stoll(kDate)))},
+                {"picture.svg", SvgPicture(screen, profile->bit7, PictureTitle(colours))},
+            };
+            for (const auto& file : files) {
+                std::vector<std::string> args{profile == &kDosProfile ? "--dos" : "--os2", "--output", file.name};
+                if (layoutArgument != nullptr) args.push_back(layoutArgument);
+                const Outcome run = RunUnderWine(dir, args);
+                EXPECT_EQ(run.status, 0) << file.name << ": " << run.err;
+                EXPECT_TRUE(ReadFile(dir / file.name) == file.expected) << file.name << " differs";
+            }
+        }
+    }
+    EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"picture.ans", "picture.svg"}))
+        << "no temporary file left";
+}
+
+TEST(WindowsPicture, NamesOutsideTheAnsiCodePage) {
+    TempDirectory dir;
+    WriteBytes(dir / "日本.cfg", "Colors 1 2 3 4 5 6 7 8 9 10\r\n");
+    const Outcome run = RunUnderWine(dir, {"--output", "Ωμέγα€.svg", "日本.cfg"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(ReadFile(dir / "Ωμέγα€.svg").find("XE-R1 layout in the colours Colors 1 2 3 4 5 6 7 8 9 10"),
+              std::string::npos);
+    EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"Ωμέγα€.svg", "日本.cfg"}));
+    // The configuration file itself, named in UTF-8, is not replaced.
+    const Outcome over = RunUnderWine(dir, {"--format", "svg", "--output", "日本.cfg", "日本.cfg"});
+    EXPECT_EQ(over.status, 1);
+    EXPECT_NE(over.err.find("will not write the picture over the configuration file"), std::string::npos)
+        << over.err;
+    EXPECT_EQ(ReadFile(dir / "日本.cfg"), "Colors 1 2 3 4 5 6 7 8 9 10\r\n");
+}
+
+TEST(WindowsPicture, RefusesWithOneLineAndNoFile) {
+    TempDirectory dir;
+    WriteBytes(dir / "old.svg", "the old picture");
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--output", "a.png"}, "this build cannot write PNG pictures"},
+        {{"--output", "a.gif"}, "cannot tell the format"},
+        {{"/XE5"}, "no output file given"},
+        {{"--output", "missing\\a.svg"}, "cannot write \"missing\\a.svg\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const Outcome run = RunUnderWine(dir, c.args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err.rfind("tintlab-picture: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+    EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"old.svg"});
+    EXPECT_EQ(ReadFile(dir / "old.svg"), "the old picture");
+}
+
+}  // namespace
+}  // namespace tintlab
