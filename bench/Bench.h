@@ -17,8 +17,9 @@ struct Options {
     long keys = 10000;  // colour keys per CPU-time measurement
     int runs = 20;      // start-ups per program
     long configMegabytes = 100;
-    bool callgrind = true;  // instruction counts, where valgrind is there
-    const char* self = "";  // this program, for the runs under callgrind
+    bool callgrind = true;         // instruction counts, where valgrind is there
+    const char* self = "";         // this program, for the runs under callgrind
+    const char* readme = nullptr;  // the README whose figures this run writes
 };
 
 using Clock = std::chrono::steady_clock;
@@ -60,9 +61,55 @@ bool HaveCallgrind();
 long long CallgrindInstructions(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                                 std::string_view terminalText = {});
 
-void BenchStartup(const Options& options);
-void BenchConfig(const Options& options);
-void BenchFrames(const Options& options);
+// The byte figures of the editor's frames, per colour depth (without REP,
+// then with it), for the summary and the README.
+struct FrameFigures {
+    static constexpr std::size_t kDepths = 6;
+    const char* name[kDepths] = {};
+    std::size_t steps[kDepths] = {};
+    std::size_t overCurses[kDepths] = {};
+    std::size_t overOptimum[kDepths] = {};  // over 1.05 x the optimum
+    double largestToOptimum[kDepths] = {};
+    double largestToCurses[kDepths] = {};
+    double medianColourToCurses[kDepths] = {};
+    std::size_t colourBytes[kDepths] = {};      // all Right, Left, Up and Down steps
+    std::size_t firstFrameBytes[kDepths] = {};  // the three layouts' first frames
+    std::size_t lastFirstFrame[kDepths] = {};   // XE-R5's first frame
+    std::vector<double> firstToCurses256;
+    // The Windows console's updates of the same frames (after the first).
+    std::size_t windowsSteps = 0;
+    double windowsLargest = 0;          // cells written / cells changed
+    double windowsBoundingLargest = 0;  // the same for the bounding rectangle
+    int windowsMostRectangles = 0;
+    std::size_t windowsCells = 0;
+    std::size_t windowsChanged = 0;
+    std::size_t windowsBoundingCells = 0;
+};
+// Prints the byte table and its summary where asked; gives the figures.
+FrameFigures BenchBytes(bool table);
+
+// What one run measured, for the README's figures; -1 where it did not.
+struct Measured {
+    double os2FirstFrameMs = -1;  // the median, fork to the status line
+    double cursesFirstFrameMs = -1;
+    std::size_t os2FrameBytes = 0;  // what tintlab-os2 sent up to its first frame
+    long os2HwmKb = -1;
+    double startupInstructions = -1;  // tintlab-os2 / tintlab_curses, exec to the first frame
+    double configToWc = -1;           // reading a large file / wc -l
+    double configInstructionsPerByte = -1;
+    long long colourKeyInstructions = -1;  // the most of any work area
+    long long pagingKeyInstructions = -1;
+    FrameFigures frames;
+};
+
+void BenchStartup(const Options& options, Measured& measured);
+void BenchConfig(const Options& options, Measured& measured);
+void BenchFrames(const Options& options, Measured& measured);
+
+// The README's figures: the blocks between its markers written from a run,
+// or the byte figures, which are exact, checked against a fresh count.
+bool WriteReadmeFigures(const char* path, const Measured& measured);
+int CheckReadmeFigures(const char* path);
 // What callgrind counts: the editor on one layout and work area with count
 // keys of one kind, and one reading of a configuration file.
 int RunKeys(const char* layout, unsigned slot, const char* key, const char* mode, long count);

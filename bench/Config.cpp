@@ -74,7 +74,7 @@ int ReadConfigOnce(const char* path) {
     return reading.readable ? 0 : 1;
 }
 
-void BenchConfig(const Options& options) {
+void BenchConfig(const Options& options, Measured& measured) {
     const long long bytes = options.configMegabytes * 1000000LL;
     std::printf(
         "\n== Configuration reading: ReadConfigFile on %ld MB without a Colors statement, beside wc -l\n\n",
@@ -121,6 +121,7 @@ void BenchConfig(const Options& options) {
             if (wc > 0 && (bestWc < 0 || wc < bestWc)) bestWc = wc;
         }
         if (bestWc > 0) {
+            measured.configToWc = bestReader / bestWc;
             std::printf("best of runs 2-4: reader %.3f s, wc -l %.3f s: ratio %.2f (target: at most 2)\n",
                         bestReader, bestWc, bestReader / bestWc);
         }
@@ -133,6 +134,8 @@ void BenchConfig(const Options& options) {
             struct stat smallInfo {};
             stat(small.c_str(), &smallInfo);
             if (full > 0 && none > 0 && smallInfo.st_size > 0) {
+                measured.configInstructionsPerByte =
+                    static_cast<double>(full - none) / static_cast<double>(smallInfo.st_size);
                 std::printf("instructions per byte (callgrind, %.1f MB file less an empty one): %.2f\n",
                             static_cast<double>(smallInfo.st_size) / 1e6,
                             static_cast<double>(full - none) / static_cast<double>(smallInfo.st_size));

@@ -1,7 +1,8 @@
 // Editor frames: the real EditColours draws each step's frame; TintLab's
 // renderer and curses (the program's own editor on a curses console, in the
-// same run) send it, and both are set against the tight ideal. Then the CPU
-// time and the instructions of one key.
+// same run) send it, and TintLab is set against the optimum of its own
+// repertoire (bench/Optimum.h), with and without REP. Then the CPU time and
+// the instructions of one key.
 #include <curses.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 
 #include "bench/Bench.h"
 #include "bench/CursesConsole.h"
+#include "bench/Optimum.h"
 #include "console/ColourMode.h"
 #include "console/Console.h"
 #include "console/Glyphs.h"
@@ -28,6 +30,7 @@
 #include "console/Renderer.h"
 #include "console/Screen.h"
 #include "console/Terminfo.h"
+#include "console/WindowsSetup.h"
 #include "driver/Arguments.h"
 #include "driver/ColourSet.h"
 #include "editor/Editor.h"
@@ -117,13 +120,20 @@ struct Depth {
     const char* term;        // where TintLab chooses this mode
     const char* cursesTerm;  // the curses reference's terminal
     ColourMode cursesMode;
+    bool repeats;  // REP allowed (the terminal showed it repeats right)
 };
+// clang-format off
 constexpr Depth kDepths[] = {
-    {"truecolour", ColourMode::TrueColour, "xterm-256color", "xterm-256color", ColourMode::Palette256},
-    {"256", ColourMode::Palette256, "xterm-256color", "xterm-256color", ColourMode::Palette256},
-    {"16", ColourMode::Sixteen, "xterm", "xterm-16color", ColourMode::Sixteen},
+    {"truecolour", ColourMode::TrueColour, "xterm-256color", "xterm-256color", ColourMode::Palette256, false},
+    {"256",        ColourMode::Palette256, "xterm-256color", "xterm-256color", ColourMode::Palette256, false},
+    {"16",         ColourMode::Sixteen,    "xterm",          "xterm-16color",  ColourMode::Sixteen,    false},
+    {"tc+REP",     ColourMode::TrueColour, "xterm-256color", "xterm-256color", ColourMode::Palette256, true},
+    {"256+REP",    ColourMode::Palette256, "xterm-256color", "xterm-256color", ColourMode::Palette256, true},
+    {"16+REP",     ColourMode::Sixteen,    "xterm",          "xterm-16color",  ColourMode::Sixteen,    true},
 };
+// clang-format on
 constexpr std::size_t kDepthCount = std::size(kDepths);
+static_assert(kDepthCount == FrameFigures::kDepths, "the figures hold every depth");
 
 // ---------------------------------------------------------------------------
 // TintLab: the editor on a model console that renders before every key
@@ -149,6 +159,7 @@ public:
         setup.rowAddress = caps.vpa.c_str();
         setup.marginWaits = caps.marginWaits;
         setup.autoMargins = caps.smam.c_str();
+        setup.repeats = depth.repeats;
         renderer_.Setup(setup);
         renderer_.StartPage();
     }
@@ -329,121 +340,6 @@ CursesRun RunCurses(const Depth& depth, const ColourSet& start, const std::vecto
 }
 
 // ---------------------------------------------------------------------------
-// The tight ideal: only the cells whose look changed, one move per run of
-// them (the shortest of the absolute, column, row, CR, CR LF and relative
-// moves, none where a run goes on past column 80 into the next row), only the
-// colour parts that differ, in the depth's form, and the glyphs.
-
-bool IsBlank(std::uint8_t ch) { return ch == ' ' || ch == 0x00 || ch == 0xFF; }
-
-int Background(const Cell& cell) { return SplitAttribute(cell.attr, kPlatform.bit7).background; }
-int Foreground(const Cell& cell) { return SplitAttribute(cell.attr, kPlatform.bit7).foreground; }
-
-bool LooksAlike(const Cell& a, const Cell& b) {
-    if (a == b) return true;
-    return a.ch == b.ch && IsBlank(a.ch) && Background(a) == Background(b);
-}
-
-int Digits(int n) { return n < 10 ? 1 : 2; }
-int Relative(int n) { return n == 1 ? 3 : 3 + Digits(n); }
-int Absolute(int column, int row) {
-    if (column == 1) return row == 1 ? 3 : 3 + Digits(row);
-    return 4 + Digits(row) + Digits(column);
-}
-
-struct IdealState {
-    int column = 0;  // 0: not known; 81: after column 80
-    int row = 0;
-    int foreground = -1;
-    int background = -1;
-};
-
-int IdealMove(const IdealState& s, int column, int row) {
-    int best = Absolute(column, row);
-    if (s.row == 0) return best;
-    const int toColumn = column > 1 ? Relative(column - 1) : 0;
-    if (row == s.row) best = std::min({best, 1 + toColumn, 3 + Digits(column)});
-    if (row == s.row + 1) best = std::min(best, 2 + toColumn);
-    if (s.column <= kColumns) {
-        if (row == s.row) {
-            best = std::min(best, column > s.column        ? Relative(column - s.column)
-                                  : s.column - column == 1 ? 1
-                                                           : 3 + Digits(s.column - column));
-        }
-        if (column == s.column) best = std::min({best, Relative(std::abs(row - s.row)), 3 + Digits(row)});
-    }
-    return best;
-}
-
-struct ParameterLengths {
-    std::array<int, 16> foreground{};
-    std::array<int, 16> background{};
-};
-
-ParameterLengths LengthsFor(ColourMode mode) {
-    ParameterLengths lengths;
-    char text[kColourParameterSize];
-    for (std::size_t c = 0; c < 16; ++c) {
-        lengths.foreground[c] = ColourParameter(text, false, static_cast<std::uint8_t>(c), mode);
-        lengths.background[c] = ColourParameter(text, true, static_cast<std::uint8_t>(c), mode);
-    }
-    return lengths;
-}
-
-int GlyphLength(std::uint8_t ch) {
-    char utf8[4];
-    return AppendUtf8(utf8, Cp437ToUnicode(ch));
-}
-
-std::size_t IdealFrame(const Screen* before, const Screen& after, const ParameterLengths& lengths, IdealState& s) {
-    std::size_t bytes = 0;
-    Cell clearCell{' ', 0};
-    if (before == nullptr) {
-        // One clear in the background of most blanks: ESC [ 0 ; bg m ESC [ H ESC [ 2 J.
-        std::array<int, 16> counts{};
-        for (int row = 1; row <= kRows; ++row) {
-            for (int column = 1; column <= kColumns; ++column) {
-                if (after.At(column, row).ch == ' ')
-                    ++counts[static_cast<std::size_t>(Background(after.At(column, row)))];
-            }
-        }
-        const auto most =
-            static_cast<std::size_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
-        clearCell.attr = static_cast<std::uint8_t>(most << 4);
-        bytes += 5 + static_cast<std::size_t>(lengths.background[most]) + 7;
-        s = IdealState{1, 1, -1, static_cast<int>(most)};
-    }
-    for (int row = 1; row <= kRows; ++row) {
-        for (int column = 1; column <= kColumns; ++column) {
-            const Cell& now = after.At(column, row);
-            if (LooksAlike(before != nullptr ? before->At(column, row) : clearCell, now)) continue;
-            const bool onward =
-                (s.row == row && s.column == column) || (s.column > kColumns && column == 1 && row == s.row + 1);
-            if (!onward) bytes += static_cast<std::size_t>(IdealMove(s, column, row));
-            const int fg = Foreground(now);
-            const int bg = Background(now);
-            int parts = 0;
-            int length = 0;
-            if (bg != s.background) {
-                ++parts;
-                length += lengths.background[static_cast<std::size_t>(bg)];
-                s.background = bg;
-            }
-            if (!IsBlank(now.ch) && fg != s.foreground) {
-                ++parts;
-                length += lengths.foreground[static_cast<std::size_t>(fg)];
-                s.foreground = fg;
-            }
-            if (parts > 0) bytes += static_cast<std::size_t>(3 + length + parts - 1);
-            bytes += static_cast<std::size_t>(GlyphLength(now.ch));
-            s.column = column + 1;
-            s.row = row;
-        }
-    }
-    return bytes;
-}
-
-// ---------------------------------------------------------------------------
 // The byte table and its summary.
 
 struct Layout {
@@ -465,7 +361,7 @@ std::vector<Layout> Layouts() {
 struct StepBytes {
     std::size_t tintlab = 0;
     std::size_t curses = 0;
-    std::size_t ideal = 0;
+    std::size_t optimum = 0;
 };
 
 double Ratio(std::size_t a, std::size_t b) {
@@ -474,53 +370,67 @@ double Ratio(std::size_t a, std::size_t b) {
 
 struct Summary {
     std::vector<double> toCurses;
-    std::vector<double> toIdeal;
+    std::vector<double> toOptimum;
     std::size_t tintlab = 0;
     std::size_t curses = 0;
-    std::size_t ideal = 0;
+    std::size_t optimum = 0;
 };
 
 void PrintSummaryLine(const char* depth, const char* kind, const Summary& s) {
     if (s.toCurses.empty()) return;
-    std::printf("%-10s %-6s %5zu | %9.2f %9.2f | %9.2f %9.2f | %9zu %9zu %9zu\n", depth, kind, s.toCurses.size(),
+    std::printf("%-10s %-6s %5zu | %9.2f %9.2f | %9.3f %9.3f | %9zu %9zu %9zu\n", depth, kind, s.toCurses.size(),
                 *std::max_element(s.toCurses.begin(), s.toCurses.end()), Median(s.toCurses),
-                *std::max_element(s.toIdeal.begin(), s.toIdeal.end()), Median(s.toIdeal), s.tintlab, s.curses,
-                s.ideal);
+                *std::max_element(s.toOptimum.begin(), s.toOptimum.end()), Median(s.toOptimum), s.tintlab,
+                s.curses, s.optimum);
 }
 
-void BenchBytes() {
+bool IsColourStep(StepKind kind) { return kind != StepKind::First && kind != StepKind::Page; }
+
+}  // namespace
+
+FrameFigures BenchBytes(bool table) {
+    FrameFigures figures;
     if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr && std::setlocale(LC_CTYPE, "C.utf8") == nullptr) {
         std::printf("no UTF-8 locale: curses cannot draw the line characters; no curses figures\n");
     }
-    std::printf("\n== Editor frames: bytes sent by TintLab, by curses and by the tight ideal (80x25, UTF-8)\n\n");
-    std::printf("Each step is a frame of the real editor: the first frame, then on every work area Right,\n");
-    std::printf("Left, Up and Down (each colour goes back where it was) and Page Down to the next area.\n");
-    std::printf("TintLab: the renderer with xterm-256color's terminfo (16 colours: xterm's). curses: the\n");
-    std::printf("program's own editor on a curses console (ncurses newterm into a pipe, xterm-256color at\n");
-    std::printf("256 colours, also set against true colour; xterm-16color at 16), the same colour numbers.\n");
-    std::printf("ideal: only the cells whose look changed, one shortest move per run of them, only the\n");
-    std::printf("colour parts that differ (a blank needs its background alone), the glyphs; the first frame\n");
-    std::printf(
-        "from one clear in the background of most blanks. t/c = TintLab / curses, t/i = TintLab / ideal.\n");
+    if (table) {
+        std::printf("\n== Editor frames: bytes sent by TintLab, by curses and by the optimum (80x25, UTF-8)\n\n");
+        std::printf("Each step is a frame of the real editor: the first frame, then on every work area Right,\n");
+        std::printf("Left, Up and Down (each colour goes back where it was) and Page Down to the next area.\n");
+        std::printf(
+            "TintLab: the renderer with xterm-256color's terminfo (16 colours: xterm's); +REP: where the\n");
+        std::printf(
+            "terminal showed that it repeats right. curses: the program's own editor on a curses console\n");
+        std::printf(
+            "(ncurses newterm into a pipe, xterm-256color at 256 colours, also set against true colour;\n");
+        std::printf("xterm-16color at 16), the same colour numbers. opt: the fewest bytes of TintLab's own\n");
+        std::printf(
+            "repertoire (moves, colour changes, ECH, EL, rewrites, the first clear in any background or\n");
+        std::printf("none; +REP: with repeats), by dynamic programming over each frame, rows top to bottom and\n");
+        std::printf("cells left to right. t/c = TintLab / curses, t/o = TintLab / optimum.\n");
+    }
 
     const std::vector<Layout> layouts = Layouts();
     std::array<std::array<Summary, kStepKinds>, kDepthCount> summaries{};
     std::array<std::size_t, kDepthCount> overCurses{};
-    std::array<std::size_t, kDepthCount> overIdeal{};
+    std::array<std::size_t, kDepthCount> overOptimum{};
     std::array<std::size_t, kDepthCount> steps{};
+    std::array<std::size_t, kDepthCount> colourBytes{};
     std::vector<double> firstToCurses256;
     bool overflow = false;
     bool cursesFailed = false;
     std::size_t cursesSetup = 0;
 
-    std::printf("\n%-6s %-24s %-5s |", "layout", "work area", "key");
-    for (const Depth& depth : kDepths)
-        std::printf(" %-10s %5s %5s %5s %5s |", depth.name, "cur", "ideal", "t/c", "t/i");
-    std::printf("\n");
+    if (table) {
+        std::printf("\n%-6s %-24s %-5s |", "layout", "work area", "key");
+        for (const Depth& depth : kDepths)
+            std::printf(" %-10s %5s %5s %5s %5s |", depth.name, "cur", "opt", "t/c", "t/o");
+        std::printf("\n");
+    }
 
     for (const Layout& layout : layouts) {
         const Script script = AllAreas(layout.colours);
-        std::array<std::vector<StepBytes>, kDepthCount> table;
+        std::array<std::vector<StepBytes>, kDepthCount> tableBytes;
         std::vector<std::size_t> curses256;
         for (std::size_t d = 0; d < kDepthCount; ++d) {
             const Depth& depth = kDepths[d];
@@ -530,23 +440,63 @@ void BenchBytes() {
             cursesFailed = cursesFailed || !curses.ok;
             cursesSetup = curses.setupBytes;
             if (d == 1) curses256 = curses.frames;
-            const ParameterLengths lengths = LengthsFor(depth.mode);
-            IdealState state;
+            // What the first frame sends before its picture, as TintLab
+            // does: the cursor hidden and the margin switched on.
+            const Capabilities& caps = CapabilitiesOf(depth.term);
+            const std::size_t setUp = std::strlen("\x1b[?25l") + (caps.marginWaits ? caps.smam.size() : 0);
+            OptimumState state;
+            const OptimumRepertoire repertoire{depth.mode, depth.repeats};
             for (std::size_t k = 0; k < script.steps.size() && k < run.bytes.size(); ++k) {
                 StepBytes b;
                 b.tintlab = run.bytes[k];
                 b.curses = k < curses.frames.size() ? curses.frames[k] : 0;
-                b.ideal = IdealFrame(k == 0 ? nullptr : &run.screens[k - 1], run.screens[k], lengths, state);
-                table[d].push_back(b);
+                b.optimum =
+                    OptimumFrame(k == 0 ? nullptr : &run.screens[k - 1], run.screens[k], repertoire, state) +
+                    (k == 0 ? setUp : 0);
+                tableBytes[d].push_back(b);
+            }
+        }
+        // The Windows console shows the same frames: the cells it writes
+        // against those that changed, and against the bounding rectangle.
+        {
+            const TintLabRun run = RunTintLab(layout.colours, kDepths[0], script.keys, kEsc, 0, true);
+            for (std::size_t k = 1; k < run.screens.size(); ++k) {
+                std::array<Cell, kColumns * kRows> shown{};
+                int left = kColumns + 1, top = 0, right = 0, bottom = 0;
+                for (int row = 1; row <= kRows; ++row) {
+                    for (int column = 1; column <= kColumns; ++column) {
+                        const Cell& was = run.screens[k - 1].At(column, row);
+                        shown[static_cast<std::size_t>((row - 1) * kColumns + column - 1)] = was;
+                        if (was == run.screens[k].At(column, row)) continue;
+                        left = std::min(left, column);
+                        right = std::max(right, column);
+                        if (top == 0) top = row;
+                        bottom = row;
+                    }
+                }
+                static ChangePlan plan;
+                PlanChanges(run.screens[k], shown, false, plan);
+                if (plan.changed == 0) continue;
+                const std::size_t bounding = static_cast<std::size_t>((right - left + 1) * (bottom - top + 1));
+                figures.windowsSteps += 1;
+                figures.windowsLargest =
+                    std::max(figures.windowsLargest,
+                             Ratio(static_cast<std::size_t>(plan.cells), static_cast<std::size_t>(plan.changed)));
+                figures.windowsBoundingLargest = std::max(figures.windowsBoundingLargest,
+                                                          Ratio(bounding, static_cast<std::size_t>(plan.changed)));
+                figures.windowsMostRectangles = std::max(figures.windowsMostRectangles, plan.count);
+                figures.windowsCells += static_cast<std::size_t>(plan.cells);
+                figures.windowsChanged += static_cast<std::size_t>(plan.changed);
+                figures.windowsBoundingCells += bounding;
             }
         }
         // Curses sends true colour as 256 colours: the first frame also against that.
-        if (!curses256.empty() && !table[0].empty())
-            firstToCurses256.push_back(Ratio(table[0][0].tintlab, curses256[0]));
+        if (!curses256.empty() && !tableBytes[0].empty())
+            firstToCurses256.push_back(Ratio(tableBytes[0][0].tintlab, curses256[0]));
 
         for (std::size_t k = 0; k < script.steps.size(); ++k) {
             const Step& step = script.steps[k];
-            const bool shown = step.kind != StepKind::Page;
+            const bool shown = table && step.kind != StepKind::Page;
             if (shown) {
                 char area[32];
                 std::snprintf(area, sizeof area, "%2u %.21s", step.slot, kWorkAreaNames[step.slot - 1]);
@@ -554,38 +504,74 @@ void BenchBytes() {
                             kStepNames[static_cast<std::size_t>(step.kind)]);
             }
             for (std::size_t d = 0; d < kDepthCount; ++d) {
-                if (k >= table[d].size()) continue;
-                const StepBytes& b = table[d][k];
+                if (k >= tableBytes[d].size()) continue;
+                const StepBytes& b = tableBytes[d][k];
                 const double toCurses = Ratio(b.tintlab, b.curses);
-                const double toIdeal = Ratio(b.tintlab, b.ideal);
+                const double toOptimum = Ratio(b.tintlab, b.optimum);
                 if (shown)
-                    std::printf(" %10zu %5zu %5zu %5.2f %5.2f |", b.tintlab, b.curses, b.ideal, toCurses, toIdeal);
+                    std::printf(" %10zu %5zu %5zu %5.2f %5.2f |", b.tintlab, b.curses, b.optimum, toCurses,
+                                toOptimum);
                 Summary& s = summaries[d][static_cast<std::size_t>(step.kind)];
                 s.toCurses.push_back(toCurses);
-                s.toIdeal.push_back(toIdeal);
+                s.toOptimum.push_back(toOptimum);
                 s.tintlab += b.tintlab;
                 s.curses += b.curses;
-                s.ideal += b.ideal;
+                s.optimum += b.optimum;
                 ++steps[d];
                 if (b.tintlab > b.curses) ++overCurses[d];
-                if (toIdeal > 1.15) ++overIdeal[d];
+                if (toOptimum > 1.05) ++overOptimum[d];
+                if (IsColourStep(step.kind)) colourBytes[d] += b.tintlab;
+                figures.largestToOptimum[d] = std::max(figures.largestToOptimum[d], toOptimum);
+                figures.largestToCurses[d] = std::max(figures.largestToCurses[d], toCurses);
+                if (step.kind == StepKind::First && layout.name == layouts.back().name)
+                    figures.lastFirstFrame[d] = b.tintlab;
             }
             if (shown) std::printf("\n");
         }
     }
+    for (std::size_t d = 0; d < kDepthCount; ++d) {
+        figures.name[d] = kDepths[d].name;
+        figures.overCurses[d] = overCurses[d];
+        figures.overOptimum[d] = overOptimum[d];
+        figures.steps[d] = steps[d];
+        figures.colourBytes[d] = colourBytes[d];
+        std::vector<double> colour;
+        for (std::size_t k = 0; k < kStepKinds; ++k) {
+            if (!IsColourStep(static_cast<StepKind>(k))) continue;
+            const auto& r = summaries[d][k].toCurses;
+            colour.insert(colour.end(), r.begin(), r.end());
+        }
+        figures.medianColourToCurses[d] = colour.empty() ? 0 : Median(colour);
+        figures.firstFrameBytes[d] = summaries[d][static_cast<std::size_t>(StepKind::First)].tintlab;
+    }
+    figures.firstToCurses256 = firstToCurses256;
+    if (!table) return figures;
 
     std::printf("\nSummary per colour depth and step kind (PgDn: status line only; not in the table above).\n");
     std::printf("%-10s %-6s %5s | %9s %9s | %9s %9s | %9s %9s %9s\n", "depth", "step", "steps", "max t/c",
-                "median", "max t/i", "median", "TintLab", "curses", "ideal");
+                "median", "max t/o", "median", "TintLab", "curses", "optimum");
     for (std::size_t d = 0; d < kDepthCount; ++d) {
         for (std::size_t k = 0; k < kStepKinds; ++k)
             PrintSummaryLine(kDepths[d].name, kStepNames[k], summaries[d][k]);
     }
     std::printf("\nTargets:\n");
     for (std::size_t d = 0; d < kDepthCount; ++d) {
-        std::printf("  %-10s steps over curses' bytes: %zu of %zu; steps over 1.15 x the ideal: %zu\n",
-                    kDepths[d].name, overCurses[d], steps[d], overIdeal[d]);
+        std::printf(
+            "  %-10s steps over curses' bytes: %zu of %zu; steps over 1.05 x the optimum: %zu; largest "
+            "t/o %.3f\n",
+            kDepths[d].name, overCurses[d], steps[d], overOptimum[d], figures.largestToOptimum[d]);
     }
+    for (std::size_t d = 0; d + kDepthCount / 2 < kDepthCount; ++d) {
+        const std::size_t with = d + kDepthCount / 2;
+        std::printf("  colour-step bytes with REP at %-10s %zu against %zu without: %.1f%% fewer\n",
+                    kDepths[d].name, colourBytes[with], colourBytes[d],
+                    100.0 * (1.0 - Ratio(colourBytes[with], colourBytes[d])));
+    }
+    std::printf(
+        "  Windows console, %zu updates: cells written / cells changed at most %.2f (at most 1.5; the\n"
+        "    bounding rectangle: %.2f), %zu cells for %zu changed (bounding: %zu), at most %d rectangles\n",
+        figures.windowsSteps, figures.windowsLargest, figures.windowsBoundingLargest, figures.windowsCells,
+        figures.windowsChanged, figures.windowsBoundingCells, figures.windowsMostRectangles);
     std::printf("  first frame in true colour / curses' first frame at 256 colours (at most 1.2):");
     for (std::size_t i = 0; i < firstToCurses256.size(); ++i)
         std::printf(" %s %.2f", layouts[i].name, firstToCurses256[i]);
@@ -594,7 +580,10 @@ void BenchBytes() {
                 cursesSetup);
     if (cursesFailed) std::printf("note: a curses run could not start (terminfo or colours missing)\n");
     if (overflow) std::printf("note: an update overflowed the output buffer; its byte count is cut short\n");
+    return figures;
 }
+
+namespace {
 
 // ---------------------------------------------------------------------------
 // CPU time and instructions of one key.
@@ -627,7 +616,7 @@ constexpr KeyName kKeyNames[] = {{"Right", kRight}, {"Down", kDown}, {"PgDn", kP
 // Keys per count under callgrind: a whole turn of a colour, 16 keys, ten times.
 constexpr long kCountedKeys = 160;
 
-void BenchKeys(const Options& options) {
+void BenchKeys(const Options& options, Measured& measured) {
     const std::vector<Layout> layouts = Layouts();
     const bool callgrind = options.callgrind && HaveCallgrind();
     std::printf("\n== One key: CPU time (best of 3, %ld keys a run) and instructions (callgrind, %ld keys less\n",
@@ -671,6 +660,8 @@ void BenchKeys(const Options& options) {
         }
     }
     if (callgrind) {
+        measured.colourKeyInstructions = worstColour;
+        measured.pagingKeyInstructions = worstPaging;
         std::printf(
             "most instructions: a colour key %lld (target: at most 80000), a paging key %lld (at most 30000)\n",
             worstColour, worstPaging);
@@ -679,10 +670,10 @@ void BenchKeys(const Options& options) {
 
 }  // namespace
 
-void BenchFrames(const Options& options) {
-    BenchBytes();
+void BenchFrames(const Options& options, Measured& measured) {
+    measured.frames = BenchBytes(true);
     std::fflush(stdout);
-    BenchKeys(options);
+    BenchKeys(options, measured);
 }
 
 int RunKeys(const char* layoutName, unsigned slot, const char* keyName, const char* modeName, long count) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <string_view>
+
 #include "bench/Bench.h"
 
 namespace tintlab::bench {
@@ -92,7 +94,7 @@ const char* BaseName(const char* path) {
 
 }  // namespace
 
-void BenchStartup(const Options& options) {
+void BenchStartup(const Options& options, Measured& measured) {
     std::printf(
         "\n== Start-up in a pseudo-terminal (80x25, TERM=xterm-256color, COLORTERM=truecolor, C.UTF-8, /XE5)\n\n");
     std::printf("first frame: fork to the status line's text; end: after Esc (and 'n' at the save question).\n");
@@ -126,6 +128,12 @@ void BenchStartup(const Options& options) {
             std::printf("%-14s %4d | no run reached the status line\n", name, options.runs);
             continue;
         }
+        if (program.path == std::string_view(TINTLAB_OS2_PROGRAM)) {
+            measured.os2FirstFrameMs = Median(frames);
+            measured.os2FrameBytes = bytes;
+            measured.os2HwmKb = hwm;
+        }
+        if (program.path == std::string_view(TINTLAB_CURSES_PROGRAM)) measured.cursesFirstFrameMs = Median(frames);
         std::printf("%-14s %4zu | %9.2f %9.2f %9.2f | %9.2f | %9zu | %8ld %10ld\n", name, frames.size(),
                     *std::min_element(frames.begin(), frames.end()), Median(frames),
                     *std::max_element(frames.begin(), frames.end()), Median(totals), bytes, hwm, maxRss);
@@ -150,6 +158,7 @@ void BenchStartup(const Options& options) {
         std::printf("  %-14s %12lld\n", BaseName(paths[i]), counts[i]);
     }
     if (counts[0] > 0 && counts[1] > 0) {
+        measured.startupInstructions = static_cast<double>(counts[0]) / static_cast<double>(counts[1]);
         std::printf("  tintlab-os2 / tintlab_curses: %.2f (target: at most 1)\n",
                     static_cast<double>(counts[0]) / static_cast<double>(counts[1]));
     }

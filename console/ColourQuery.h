@@ -99,6 +99,8 @@ public:
 
     // One more question was sent, ended by the device attributes.
     void ExpectFence() { ++fences_; }
+    // Whether a cursor position report is still to come.
+    bool PositionAwaited() const { return positionAsked_; }
     // A cursor position report is to come; the old one is forgotten.
     void ExpectPosition() {
         positionAsked_ = true;

@@ -51,6 +51,10 @@ public:
     std::string_view View() const { return {bytes_.data(), size_}; }
     std::size_t Size() const { return size_; }
     bool Overflowed() const { return overflowed_; }
+    // Drops what was appended after the first size bytes.
+    void Truncate(std::size_t size) {
+        if (size < size_) size_ = size;
+    }
     void Clear() {
         size_ = 0;
         overflowed_ = false;

@@ -89,6 +89,7 @@ void Renderer::Setup(const RendererSetup& setup) {
     columnMoves_ = std::strcmp(setup.columnAddress, kColumnAddressForm) == 0;
     rowMoves_ = std::strcmp(setup.rowAddress, kRowAddressForm) == 0;
     runsOn_ = setup.marginWaits && *setup.autoMargins != '\0';
+    repeats_ = setup.repeats && setup.glyphs == GlyphMode::Utf8 && !setup.plain;
     enterAcsLength_ = static_cast<int>(std::strlen(setup.enterAcs));
     exitAcsLength_ = static_cast<int>(std::strlen(setup.exitAcs));
     BuildGlyphs();
@@ -96,6 +97,11 @@ void Renderer::Setup(const RendererSetup& setup) {
     shadowValid_ = false;
     ForgetTerminalState();
     termCursorVisible_ = 1;  // as a terminal starts
+}
+
+void Renderer::AllowRepeats(bool repeats) {
+    setup_.repeats = repeats;
+    repeats_ = repeats && setup_.glyphs == GlyphMode::Utf8 && !setup_.plain;
 }
 
 void Renderer::BuildGlyphs() {
@@ -485,15 +491,7 @@ void Renderer::RenderFullScreen(const Screen& screen, bool cursorVisible, Output
         if (runsOn_) out.Append(setup_.autoMargins);
         ClearFirstFrame(screen, out);
     }
-    for (int row = 1; row <= kRows; ++row) {
-        const auto index = static_cast<std::size_t>(row - 1);
-        const Cell* want = &screen.At(1, row);
-        Cell* shown = &shadow_[index * kColumns];
-        if (rowKnown_[index] && std::memcmp(want, shown, kColumns * sizeof(Cell)) == 0) continue;
-        RenderRow(screen, row, out);
-        std::memcpy(shown, want, kColumns * sizeof(Cell));
-        rowKnown_[index] = true;
-    }
+    RenderRows(screen, out);
     LeaveAcs(out);
     if (cursorVisible) {
         const int column = screen.Column();
@@ -505,27 +503,73 @@ void Renderer::RenderFullScreen(const Screen& screen, bool cursorVisible, Output
     }
 }
 
+void Renderer::RenderRows(const Screen& screen, OutputBuffer& out) {
+    for (int row = 1; row <= kRows; ++row) {
+        const auto index = static_cast<std::size_t>(row - 1);
+        const Cell* want = &screen.At(1, row);
+        Cell* shown = &shadow_[index * kColumns];
+        if (rowKnown_[index] && std::memcmp(want, shown, kColumns * sizeof(Cell)) == 0) continue;
+        RenderRow(screen, row, out);
+        std::memcpy(shown, want, kColumns * sizeof(Cell));
+        rowKnown_[index] = true;
+    }
+}
+
 void Renderer::ClearFirstFrame(const Screen& screen, OutputBuffer& out) {
-    // One clear in the background of most blanks, where the clear fills the
-    // terminal's screen in that background and nothing beyond the picture:
-    // then only the cells that differ from that blank are sent.
+    // One clear, where it fills the terminal's screen in the pen's
+    // background and nothing beyond the picture: then only the cells that
+    // differ from that blank are sent. The background of most blanks is not
+    // always the cheapest, so the two most common are each tried on a copy,
+    // and the shorter wins (a third never won in any layout).
     if (!setup_.backColourErase || !exactScreen_) return;
     std::array<int, 128> counts{};
     std::array<std::uint8_t, 128> attributes{};
-    int best = -1;
     for (int row = 1; row <= kRows; ++row) {
         for (int column = 1; column <= kColumns; ++column) {
             const Cell& cell = screen.At(column, row);
             if (cell.ch != ' ') continue;
             const std::uint8_t look = BlankLook(cell.attr);
             attributes[look] = cell.attr;
-            if (++counts[look] > (best < 0 ? 0 : counts[static_cast<std::size_t>(best)])) best = look;
+            ++counts[look];
         }
     }
     // A clear costs about as much as a dozen blanks written.
     constexpr int kLeastBlanks = 12;
-    if (best < 0 || counts[static_cast<std::size_t>(best)] < kLeastBlanks) return;
-    const std::uint8_t attribute = attributes[static_cast<std::size_t>(best)];
+    constexpr std::size_t kCandidates = 2;
+    std::array<int, kCandidates> candidates{};
+    std::size_t found = 0;
+    for (; found < kCandidates; ++found) {
+        const auto most =
+            static_cast<std::size_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+        if (counts[most] < kLeastBlanks) break;
+        candidates[found] = static_cast<int>(most);
+        counts[most] = 0;
+    }
+    if (found == 0) return;
+    // The most common is tried last and kept as it stands where it wins,
+    // so that the frame is mostly rendered once per candidate.
+    const std::size_t start = out.Size();
+    std::size_t bestCost = 0;
+    int best = -1;
+    for (std::size_t i = found; i-- > 0;) {
+        Renderer trial = *this;
+        trial.ClearIn(attributes[static_cast<std::size_t>(candidates[i])], out);
+        trial.RenderRows(screen, out);
+        const std::size_t cost = out.Size() - start;
+        if (best < 0 || cost < bestCost) {
+            bestCost = cost;
+            best = candidates[i];
+            if (i == 0) {
+                *this = trial;
+                return;
+            }
+        }
+        out.Truncate(start);
+    }
+    ClearIn(attributes[static_cast<std::size_t>(best)], out);
+}
+
+void Renderer::ClearIn(std::uint8_t attribute, OutputBuffer& out) {
     UsePen(PenNeed{attribute, false}, out);
     out.Append("\x1b[H\x1b[2J");
     termColumn_ = 1;
@@ -869,7 +913,10 @@ int Renderer::SendBlanks(const Cell* want, const ColumnSet& need, int column, in
         return from == kPendingWrap && runsOn_ && exact80_ && row < kRows ? 0 : 2;
     };
     const int reach = CheapestMove(termColumn_, termRow_, column, row, false).cost;
-    const int writeCost = reach + (last - column + 1) + onward(last == kColumns ? kPendingWrap : last + 1);
+    // Written, the blanks may be one and a repeat.
+    const bool repeat = repeats_ && last < kColumns && RepeatCost(last - column, 1) < 0;
+    const int written = repeat ? 1 + RepeatCost(last - column, 1) + (last - column) : last - column + 1;
+    const int writeCost = reach + written + onward(last == kColumns ? kPendingWrap : last + 1);
     int eraseCost = reach + eraseLength(last - column + 1) + onward(column);
     // Or erase from where the cursor is, over blanks of the same look.
     int start = column;
@@ -890,7 +937,12 @@ int Renderer::SendBlanks(const Cell* want, const ColumnSet& need, int column, in
     if (eraseCost >= writeCost) {
         GoTo(want, column, row, pen, true, out);
         UsePen(pen, out);
-        for (int c = column; c <= last; ++c) out.Append(glyphs_[' '].bytes[0]);
+        if (repeat) {
+            out.Append(glyphs_[' '].bytes[0]);
+            Repeat(last - column, out);
+        } else {
+            for (int c = column; c <= last; ++c) out.Append(glyphs_[' '].bytes[0]);
+        }
         termColumn_ = last == kColumns ? kPendingWrap : last + 1;
         return next;
     }
@@ -904,6 +956,31 @@ int Renderer::SendBlanks(const Cell* want, const ColumnSet& need, int column, in
         out.Append('X');
     }
     return next;
+}
+
+// The last column that a repeat of the glyph just written in a column may
+// reach: the cells after it with the same glyph that the pen in force
+// shows, up to the last of them that is to be sent, and never column 80
+// (terminals differ in where a repeat leaves the cursor at the margin).
+int Renderer::RepeatEnd(const Cell* want, const ColumnSet& need, int column) const {
+    const std::uint8_t ch = want[column - 1].ch;
+    int end = column;
+    for (int c = column + 1; c < kColumns; ++c) {
+        const Cell& x = want[c - 1];
+        if (!SameGlyph(x.ch, ch) || !Serves(penLook_, penBlankLook_, x)) break;
+        if (need.Has(c)) end = c;
+    }
+    return end;
+}
+
+// What a repeat saves against writing the glyph that many times again:
+// negative where it is shorter.
+int Renderer::RepeatCost(int times, int glyphLength) const { return 3 + Digits(times) - times * glyphLength; }
+
+void Renderer::Repeat(int times, OutputBuffer& out) {
+    out.Append("\x1b[");
+    out.AppendNumber(static_cast<unsigned>(times));
+    out.Append('b');
 }
 
 void Renderer::RenderRow(const Screen& screen, int row, OutputBuffer& out) {
@@ -948,6 +1025,13 @@ void Renderer::RenderRow(const Screen& screen, int row, OutputBuffer& out) {
                 UsePen(pen, out);
             }
             WriteGlyph(x.ch, out);
+            if (repeats_) {
+                const int end = RepeatEnd(want, need, column);
+                if (end > column && RepeatCost(end - column, glyphs_[x.ch].length) < 0) {
+                    Repeat(end - column, out);
+                    column = end;
+                }
+            }
             if (++column > kColumns || !need.Has(column)) break;
             // A longer run of blanks may be erased instead.
             if (erasing && want[column - 1].ch == ' ' && ShortestBlanks(want, need, column) > kShortBlanks) break;

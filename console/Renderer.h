@@ -17,6 +17,8 @@
 //                     rows again at a new width)
 //   ESC [ H ESC [ 2 J clear in the current background (first full-screen
 //                     frame on a terminal of 80x25 with bce)
+//   ESC [ n b         the glyph just written n times more (full screen, UTF-8,
+//                     where the terminal was found to repeat: see repeats)
 //   ESC [ 0 ; ... m   colours, through AppendSgr (line mode)
 //   ESC [ ... m       only the colours and attributes that change, each in the
 //                     colour mode's form (full screen)
@@ -25,6 +27,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "console/ColourMode.h"
 #include "console/OutputBuffer.h"
@@ -62,11 +65,18 @@ struct RendererSetup {
     // text for the next row runs on from column 80 without a move.
     bool marginWaits = false;
     const char* autoMargins = "";
+    // The terminal repeats the glyph just written (REP, terminfo rep) and
+    // was seen to do it right. Runs of one glyph are then sent as the glyph
+    // and ESC [ n b in full screen with UTF-8 glyphs, never up to column 80.
+    bool repeats = false;
 };
 
 class Renderer {
 public:
     void Setup(const RendererSetup& setup);
+    // The terminal was found to repeat right (or not) after the start: the
+    // next updates use REP (or do not), with nothing painted again.
+    void AllowRepeats(bool repeats);
 
     // Full screen: the model fills the terminal from its top-left corner.
     // The next Render paints every cell.
@@ -167,6 +177,8 @@ private:
     void BuildPens();
     void RenderFullScreen(const Screen& screen, bool cursorVisible, OutputBuffer& out);
     void ClearFirstFrame(const Screen& screen, OutputBuffer& out);
+    void ClearIn(std::uint8_t attribute, OutputBuffer& out);
+    void RenderRows(const Screen& screen, OutputBuffer& out);
     void RenderRow(const Screen& screen, int row, OutputBuffer& out);
     bool Shows(const Cell& cell, const Cell& shown) const;
     bool Serves(std::uint16_t look, std::uint8_t blankLook, const Cell& cell) const;
@@ -186,6 +198,13 @@ private:
     void GoTo(const Cell* want, int column, int row, const PenNeed& need, bool glyphFollows, OutputBuffer& out);
     PenNeed NeedAhead(const Cell* want, const ColumnSet& need, int column, int from) const;
     int SendBlanks(const Cell* want, const ColumnSet& need, int column, int row, OutputBuffer& out);
+    bool SameGlyph(std::uint8_t a, std::uint8_t b) const {
+        return glyphs_[a].length == glyphs_[b].length &&
+               std::memcmp(glyphs_[a].bytes, glyphs_[b].bytes, glyphs_[a].length) == 0;
+    }
+    int RepeatEnd(const Cell* want, const ColumnSet& need, int column) const;
+    int RepeatCost(int times, int glyphLength) const;
+    void Repeat(int times, OutputBuffer& out);
     // Blanks this few between text cells are always shorter written than
     // erased and passed over.
     static constexpr int kShortBlanks = 4;
@@ -218,6 +237,7 @@ private:
     bool columnMoves_ = false;  // hpa
     bool rowMoves_ = false;     // vpa
     bool runsOn_ = false;       // marginWaits and autoMargins
+    bool repeats_ = false;      // REP, with UTF-8 glyphs
     bool exact80_ = false;      // the terminal is 80 columns wide
     bool exactScreen_ = false;  // and 25 rows high
     int enterAcsLength_ = 0;

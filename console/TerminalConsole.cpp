@@ -19,6 +19,7 @@
 #include "console/Glyphs.h"
 #include "console/Locale.h"
 #include "console/MouseReport.h"
+#include "console/RepeatProbe.h"
 #include "console/ShownText.h"
 #include "console/TerminalSetup.h"
 #include "console/Terminfo.h"
@@ -47,7 +48,8 @@ constexpr int kOutput = STDOUT_FILENO;
 //                                   before the alternate screen is left
 //   the questions of ColourQuery.h: the cursor position before the
 //   alternate screen and after it, the colour question (or who the terminal
-//   is) as the editor starts
+//   is) as the editor starts; the repeat probe of RepeatProbe.h, once, as
+//   the editor starts
 constexpr const char* kPlainColours = "\x1b[0m";
 constexpr const char* kClearHome = "\x1b[H\x1b[2J";
 constexpr const char* kPlainClearHome = "\x1b[0m\x1b[H\x1b[2J";
@@ -254,9 +256,53 @@ bool TerminalConsole::BeginFullScreen() {
     if (keysLookLikeReports_) out_.Append(kReportsOff);
     SendNow(kPlainClearHome);
     UpdateRestoreBytes();
+    AskForRepeat();
     AskTheTerminal();
     SwitchMouseOnWhereWanted();
     return true;
+}
+
+// Asks the terminal whether it repeats glyphs right (RepeatProbe.h), on the
+// cleared screen before the first frame. Nothing waits for the answer: the
+// first frames go without repeats, and the answer, whenever it comes, is
+// taken out of the input on its way to the keys.
+void TerminalConsole::AskForRepeat() {
+    if (!askable_) return;
+    int columns = 0;
+    int rows = 0;
+    if (!tty::WindowSize(kOutput, columns, rows)) return;
+    if (!ShouldProbeRepeat(terminfo::String("rep"), setup_.glyphs == GlyphMode::Utf8, columns)) return;
+    SendNow(MakeRepeatQuestion(columns).View());
+    repeatAnswer_ = RepeatAnswerReader(columns);
+    repeatAsked_ = true;
+    // The probe's glyphs are wiped with the question's, or here.
+    if (QuestionFor(colourFacts_) == Question::None) SendNow(kPlainClearHome);
+}
+
+// Reads what the terminal sent and passes it on byte by byte: the answer to
+// the repeat probe taken out (once the cursor position asked before the
+// alternate screen has come, which is also a position report), the rest
+// through the reader of the other answers to the keys. What read gave.
+ssize_t TerminalConsole::ReadTerminal(unsigned char* bytes, std::size_t size) {
+    const ssize_t n = read(kInput, bytes, size);
+    if (n <= 0) return n;
+    for (ssize_t i = 0; i < n; ++i) {
+        if (!repeatAsked_ || (answersPending_ && answers_.PositionAwaited())) {
+            FeedInput(bytes[i]);
+            continue;
+        }
+        for (const char c : repeatAnswer_.Feed(bytes[i])) FeedInput(static_cast<std::uint8_t>(c));
+    }
+    if (!repeatAsked_) return n;
+    // A report is written whole: the start of one left at the end of a
+    // read is a key (a lone Esc must not wait here).
+    for (const char c : repeatAnswer_.Finish()) FeedInput(static_cast<std::uint8_t>(c));
+    if (repeatAnswer_.Answered()) {
+        repeatAsked_ = false;
+        setup_.repeats = repeatAnswer_.Repeats();
+        renderer_.AllowRepeats(setup_.repeats);
+    }
+    return n;
 }
 
 // Asks the terminal who it is and whether it shows direct colour, on the
@@ -306,11 +352,10 @@ bool TerminalConsole::WaitForAnswers(int milliseconds) {
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) break;
         unsigned char bytes[64];
-        const ssize_t n = read(kInput, bytes, sizeof bytes);
+        const ssize_t n = ReadTerminal(bytes, sizeof bytes);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         // The key loop finds out what became of the terminal.
         if (n <= 0) break;
-        for (ssize_t i = 0; i < n; ++i) FeedInput(bytes[i]);
     }
     return !answersPending_;
 }
@@ -419,7 +464,7 @@ bool TerminalConsole::AlternateScreenStayed() {
     int height = 0;
     const bool sameWindow =
         tty::WindowSize(kOutput, width, height) && width == startWidth_ && height == startHeight_;
-    if (startRow_ == 0 || answersPending_ || !askable_ || !sameWindow) {
+    if (startRow_ == 0 || answersPending_ || repeatAsked_ || !askable_ || !sameWindow) {
         out_.Append(LeaveFullScreenBytes());
         return false;
     }
@@ -670,12 +715,11 @@ void TerminalConsole::ReadInput() {
     }
     if (ready < 0 || (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) return;
     unsigned char bytes[64];
-    const ssize_t n = read(kInput, bytes, sizeof bytes);
+    const bool pending = answersPending_;
+    const ssize_t n = ReadTerminal(bytes, sizeof bytes);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     // End of input or an error: the terminal is gone (the link dropped).
     if (n <= 0) tty::HangUp();
-    const bool pending = answersPending_;
-    for (ssize_t i = 0; i < n; ++i) FeedInput(bytes[i]);
     // The last of the late answers: the editor in the colours they allow.
     if (pending && !answersPending_) {
         ApplyAnswers();

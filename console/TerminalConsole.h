@@ -7,6 +7,9 @@
 // is text again, left in the terminal when the program ends.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -19,6 +22,7 @@
 #include "console/ModelConsole.h"
 #include "console/OutputBuffer.h"
 #include "console/Renderer.h"
+#include "console/RepeatProbe.h"
 
 namespace tintlab {
 
@@ -73,9 +77,11 @@ private:
     InputEvent NextInput(bool pointer);
     bool TakeQueued(bool pointer, InputEvent& event);
     void AskTheTerminal();
+    void AskForRepeat();
     void BeginAnswers();
     void SendQuestion(std::string_view question);
     bool WaitForAnswers(int milliseconds);
+    ssize_t ReadTerminal(unsigned char* bytes, std::size_t size);
     void FeedInput(std::uint8_t byte);
     void EndAnswers();
     void ApplyAnswers();
@@ -106,11 +112,11 @@ private:
     // through the reader first, until the answers end or the time is up.
     ColourAnswerReader answers_;
     bool answersPending_ = false;
-    bool fenceFree_ = false;
+    bool fenceFree_ = false;  // the reader's first device attributes belong to no question yet
     // When the Esc that the reader holds came, and whether the byte after it
     // came later than the key wait (so that Esc, if no answer, was a key).
     std::chrono::steady_clock::time_point escapeHeldAt_{};
-    bool escapeStoodAlone_ = false;  // the reader's first device attributes belong to no question yet
+    bool escapeStoodAlone_ = false;
     std::chrono::steady_clock::time_point answersDeadline_{};
     bool askable_ = false;  // the terminal may be asked: it is stdin and stdout, in raw mode
     KnownTerminal known_;   // who the terminal said it is
@@ -118,6 +124,9 @@ private:
     int startColumn_ = 0;
     int startWidth_ = 0;  // the window then, where a resize may move the cursor
     int startHeight_ = 0;
+    // The repeat probe was sent and its answer has not come.
+    bool repeatAsked_ = false;
+    RepeatAnswerReader repeatAnswer_{0};
 };
 
 }  // namespace tintlab

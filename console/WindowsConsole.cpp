@@ -412,25 +412,29 @@ void WindowsConsole::Flush() {
 
 void WindowsConsole::ShowFullScreen() {
     if (tooSmall_) return;
-    const ChangedArea area = FindChanges(View(), shown_, !shownValid_);
+    PlanChanges(View(), shown_, !shownValid_, plan_);
     shownValid_ = true;
-    if (area.any) {
+    if (plan_.count > 0) {
+        // The model's cells in one buffer the size of the screen; each
+        // rectangle is written from its place in it.
         CHAR_INFO cells[Screen::kColumns * Screen::kRows];
-        const int width = area.right - area.left + 1;
-        const int height = area.bottom - area.top + 1;
         const Bit7 bit7 = View().Profile().bit7;
-        for (int row = area.top; row <= area.bottom; ++row) {
-            for (int column = area.left; column <= area.right; ++column) {
-                const Cell& cell = View().At(column, row);
-                CHAR_INFO& shown = cells[(row - area.top) * width + (column - area.left)];
-                shown.Char.UnicodeChar = static_cast<WCHAR>(Cp437ToUnicode(cell.ch));
-                shown.Attributes = ShownAttribute(cell.attr, bit7);
-                shown_[static_cast<std::size_t>((row - 1) * Screen::kColumns + column - 1)] = cell;
+        for (int i = 0; i < plan_.count; ++i) {
+            const ChangedRectangle& r = plan_.rectangles[static_cast<std::size_t>(i)];
+            for (int row = r.top; row <= r.bottom; ++row) {
+                for (int column = r.left; column <= r.right; ++column) {
+                    const auto at = static_cast<std::size_t>((row - 1) * Screen::kColumns + column - 1);
+                    const Cell& cell = View().At(column, row);
+                    cells[at].Char.UnicodeChar = static_cast<WCHAR>(Cp437ToUnicode(cell.ch));
+                    cells[at].Attributes = ShownAttribute(cell.attr, bit7);
+                    shown_[at] = cell;
+                }
             }
+            SMALL_RECT region{static_cast<SHORT>(r.left - 1), static_cast<SHORT>(r.top - 1),
+                              static_cast<SHORT>(r.right - 1), static_cast<SHORT>(r.bottom - 1)};
+            WriteConsoleOutputW(editor_, cells, At(Screen::kColumns, Screen::kRows), At(r.left - 1, r.top - 1),
+                                &region);
         }
-        SMALL_RECT region{static_cast<SHORT>(area.left - 1), static_cast<SHORT>(area.top - 1),
-                          static_cast<SHORT>(area.right - 1), static_cast<SHORT>(area.bottom - 1)};
-        WriteConsoleOutputW(editor_, cells, At(width, height), At(0, 0), &region);
     }
     if (CursorVisible()) SetConsoleCursorPosition(editor_, At(View().Column() - 1, View().Row() - 1));
     ApplyCursor();

@@ -15,7 +15,7 @@
 // editor's buffer; the user's only to give back its colour table where the
 // console shares one), CreateConsoleScreenBuffer,
 // SetConsoleActiveScreenBuffer, WriteConsoleOutputW (the editor, one call
-// per update), WriteConsoleW and SetConsoleTextAttribute (text in the user's
+// per rectangle of an update), WriteConsoleW and SetConsoleTextAttribute (text in the user's
 // buffer), FillConsoleOutputCharacterW/Attribute, WriteConsoleOutputCharacterW
 // (the size notice), SetConsoleCursorPosition, Get/SetConsoleCursorInfo,
 // ReadConsoleInputW, WriteConsoleInputW (Ctrl-C as a key),
@@ -29,6 +29,7 @@
 #include "console/ModelConsole.h"
 #include "console/OutputBuffer.h"
 #include "console/Renderer.h"
+#include "console/WindowsSetup.h"
 
 namespace tintlab {
 
@@ -105,6 +106,7 @@ private:
     // the user's buffer, whose row 1 is buffer row pageTop_ and which has
     // pageRows_ rows so far.
     Cells shown_{};
+    ChangePlan plan_;  // the rectangles of the update being shown
     bool shownValid_ = false;
     int pageTop_ = 0;
     int pageRows_ = 1;

@@ -1,5 +1,6 @@
 #include "console/WindowsSetup.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "console/Glyphs.h"
@@ -124,26 +125,78 @@ std::uint16_t ShownAttribute(std::uint8_t attribute, Bit7 bit7) {
     return bit7 == Bit7::Blink ? static_cast<std::uint16_t>(attribute & 0x7F) : attribute;
 }
 
-ChangedArea FindChanges(const Screen& screen, const std::array<Cell, Screen::kColumns * Screen::kRows>& shown,
-                        bool all) {
-    ChangedArea area;
-    if (all) return ChangedArea{true, 1, 1, Screen::kColumns, Screen::kRows};
+namespace {
+
+// The rectangles for one cost of a write call, in cells: within a row, two
+// runs of changes join where the cells between are fewer than that; a
+// rectangle grows down where the next row's span has the same columns.
+void PlanFor(const std::array<std::uint64_t, 2 * Screen::kRows>& differs, int callCost, ChangePlan& plan) {
+    plan.count = 0;
+    plan.cells = 0;
+    for (int row = 1; row <= Screen::kRows; ++row) {
+        const int before = plan.count;  // the rectangles of the rows above
+        const auto has = [&](int column) {
+            const std::uint64_t word = differs[static_cast<std::size_t>((row - 1) * 2 + (column - 1) / 64)];
+            return (word >> ((column - 1) % 64) & 1u) != 0;
+        };
+        int column = 1;
+        while (column <= Screen::kColumns) {
+            if (!has(column)) {
+                ++column;
+                continue;
+            }
+            const int left = column;
+            int right = column;
+            for (int c = column + 1; c <= Screen::kColumns && c - right - 1 < callCost; ++c) {
+                if (has(c)) right = c;
+            }
+            column = right + 1;
+            plan.cells += right - left + 1;
+            bool grown = false;
+            for (int i = 0; i < before && !grown; ++i) {
+                ChangedRectangle& r = plan.rectangles[static_cast<std::size_t>(i)];
+                if (r.left == left && r.right == right && r.bottom == row - 1) {
+                    r.bottom = row;
+                    grown = true;
+                }
+            }
+            if (!grown) plan.rectangles[static_cast<std::size_t>(plan.count++)] = {left, row, right, row};
+        }
+    }
+}
+
+}  // namespace
+
+void PlanChanges(const Screen& screen, const std::array<Cell, Screen::kColumns * Screen::kRows>& shown, bool all,
+                 ChangePlan& plan) {
+    plan.count = 0;
+    plan.cells = 0;
+    plan.changed = 0;
+    if (all) {
+        plan.rectangles[0] = {1, 1, Screen::kColumns, Screen::kRows};
+        plan.count = 1;
+        plan.cells = plan.changed = Screen::kColumns * Screen::kRows;
+        return;
+    }
+    std::array<std::uint64_t, 2 * Screen::kRows> differs{};
     for (int row = 1; row <= Screen::kRows; ++row) {
         for (int column = 1; column <= Screen::kColumns; ++column) {
             const std::size_t i = static_cast<std::size_t>((row - 1) * Screen::kColumns + column - 1);
             if (screen.At(column, row) == shown[i]) continue;
-            if (!area.any) {
-                area = ChangedArea{true, column, row, column, row};
-                continue;
-            }
-            if (column < area.left) area.left = column;
-            if (column > area.right) area.right = column;
-            area.bottom = row;
+            differs[static_cast<std::size_t>((row - 1) * 2 + (column - 1) / 64)] |= std::uint64_t{1}
+                                                                                    << ((column - 1) % 64);
+            ++plan.changed;
         }
     }
-    return area;
+    if (plan.changed == 0) return;
+    // A write call costs about as much as a few cells: the fewest calls
+    // whose cells stay within half as many again as those that differ.
+    constexpr int kCallCosts[] = {16, 8, 4, 2, 1};
+    for (const int callCost : kCallCosts) {
+        PlanFor(differs, callCost, plan);
+        if (2 * plan.cells <= 3 * plan.changed) return;
+    }
 }
-
 void ConsoleProblem(const ConsoleFacts& facts, const char* program, char* message, std::size_t size) {
     message[0] = '\0';
     if (!facts.inputIsConsole || !facts.outputIsConsole) {

@@ -114,14 +114,23 @@ inline constexpr std::array<std::uint32_t, 16> kVgaColourTable{{
 }};
 // clang-format on
 
-// The rectangle of cells (1-based, inclusive) that differ between the model
-// and what the console shows; every cell where all is set.
-struct ChangedArea {
-    bool any = false;
+// The rectangles of cells (1-based, inclusive) to write so that the console
+// shows the model: every cell that differs, in few rectangles, but never
+// more than half as many cells again as differ (the status line and a
+// window far apart are two rectangles, not the area between). Every cell is
+// written where all is set.
+struct ChangedRectangle {
     int left = 0, top = 0, right = 0, bottom = 0;
 };
-ChangedArea FindChanges(const Screen& screen, const std::array<Cell, Screen::kColumns * Screen::kRows>& shown,
-                        bool all);
+struct ChangePlan {
+    static constexpr int kMaxRectangles = Screen::kRows * (Screen::kColumns / 2);
+    std::array<ChangedRectangle, kMaxRectangles> rectangles{};
+    int count = 0;
+    int cells = 0;    // the cells the rectangles hold
+    int changed = 0;  // the cells that differ
+};
+void PlanChanges(const Screen& screen, const std::array<Cell, Screen::kColumns * Screen::kRows>& shown, bool all,
+                 ChangePlan& plan);
 
 struct ConsoleFacts {
     bool inputIsConsole = false;

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds TintLab in Release with the benchmark and prints its figures: the
-# editor's terminal bytes beside curses and the tight ideal, CPU time and
-# instructions (callgrind) per key, the programs' start-up in a
-# pseudo-terminal beside a curses program, and configuration reading speed
-# beside wc -l.
+# editor's terminal bytes beside curses and the optimum of TintLab's own
+# repertoire, CPU time and instructions (callgrind) per key, the programs'
+# start-up in a pseudo-terminal beside a curses program, and configuration
+# reading speed beside wc -l.
 #   bash scripts/bench.sh [--keys N] [--runs N] [--config-mb N] [--no-callgrind]
 # The figures are measurements, not checks: the script fails only when the
 # build does.

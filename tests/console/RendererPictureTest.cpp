@@ -15,7 +15,9 @@
 #include "console/ColourMode.h"
 #include "console/Glyphs.h"
 #include "console/Renderer.h"
+#include "console/RepeatProbe.h"
 #include "console/Screen.h"
+#include "tests/support/RepeatExpander.h"
 
 namespace tintlab {
 namespace {
@@ -41,10 +43,11 @@ struct Terminal {
     Charset charset;
     bool bce;
     bool ech;
-    bool columnAndRow;    // hpa and vpa
-    int columns, rows;    // the emulator's size
-    bool sizeKnown;       // SetTerminalSize with it, else with 0
-    bool margins = true;  // am, xenl and smam
+    bool columnAndRow;     // hpa and vpa
+    int columns, rows;     // the emulator's size
+    bool sizeKnown;        // SetTerminalSize with it, else with 0
+    bool margins = true;   // am, xenl and smam
+    bool repeats = false;  // REP
 };
 
 // A terminal emulator fed with bytes, read cell by cell.
@@ -195,6 +198,9 @@ TEST(RendererPicture, EveryFrameLooksAsTheModelInEveryTerminal) {
         {"bce without ech, no hpa or vpa", ColourMode::Palette256, &kOs2Profile, GlyphMode::Ascii, kDesignate, true, false, false, 80, 25, true},
         {"monochrome", ColourMode::Monochrome, &kOs2Profile, GlyphMode::Utf8, kDesignate, true, true, true, 80, 25, true},
         {"no am, xenl or smam", ColourMode::Sixteen, &kOs2Profile, GlyphMode::Utf8, kDesignate, true, true, true, 80, 25, true, false},
+        {"REP, true colour", ColourMode::TrueColour, &kOs2Profile, GlyphMode::Utf8, kDesignate, true, true, true, 80, 25, true, true, true},
+        {"REP without bce or ech", ColourMode::Palette256, &kDosProfile, GlyphMode::Utf8, kShift, false, false, false, 80, 25, true, true, true},
+        {"REP, a larger window", ColourMode::Sixteen, &kOs2Profile, GlyphMode::Utf8, kDesignate, true, true, true, 100, 30, true, true, true},
     };
     // clang-format on
     for (const Terminal& t : terminals) {
@@ -213,6 +219,7 @@ TEST(RendererPicture, EveryFrameLooksAsTheModelInEveryTerminal) {
         setup.rowAddress = t.columnAndRow ? "\x1b[%i%p1%dd" : "";
         setup.marginWaits = t.margins;
         setup.autoMargins = t.margins ? "\x1b[?7h" : "";
+        setup.repeats = t.repeats;
         Renderer renderer;
         renderer.Setup(setup);
         renderer.StartFullScreen();
@@ -229,6 +236,9 @@ TEST(RendererPicture, EveryFrameLooksAsTheModelInEveryTerminal) {
         screen.Clear();
         std::mt19937 random(20240611);
         OutputBuffer out;
+        // The emulator does not repeat at its margin as xterm does: a
+        // terminal that repeats correctly is modelled in front of it.
+        test::RepeatExpander repeater;
         for (int frame = 0; frame < 150; ++frame) {
             if (frame > 0) Change(screen, random);
             if (frame % 50 == 49) {
@@ -241,7 +251,7 @@ TEST(RendererPicture, EveryFrameLooksAsTheModelInEveryTerminal) {
             out.Clear();
             renderer.Render(screen, cursor, out);
             ASSERT_FALSE(out.Overflowed());
-            e.Feed(out.View());
+            e.Feed(t.repeats ? repeater.Feed(out.View()) : std::string(out.View()));
             const std::string difference = Difference(e, screen, ref, t);
             ASSERT_EQ(difference, "") << "frame " << frame;
             if (cursor) {
@@ -249,6 +259,23 @@ TEST(RendererPicture, EveryFrameLooksAsTheModelInEveryTerminal) {
                 EXPECT_EQ(e.Cursor().row + 1, screen.Row()) << "frame " << frame;
             }
         }
+        EXPECT_EQ(repeater.Misuses(), 0) << "a repeat that does not follow its glyph";
+        EXPECT_EQ(repeater.Repeats() > 0, t.repeats);
+    }
+}
+
+TEST(RendererPicture, TheRepeatProbeFindsAnEmulatorThatLosesItsMargin) {
+    // libvterm repeats, but after a repeat that ends next to the margin the
+    // next letter goes on to the next row: the probe sees that, and sees a
+    // terminal that repeats right wait at the margin.
+    for (const bool right : {false, true}) {
+        Emulator e(kColumns, kRows, true);
+        test::RepeatExpander repeater;
+        const RepeatQuestion question = MakeRepeatQuestion(kColumns);
+        const std::string_view probe = question.View();
+        e.Feed(right ? repeater.Feed(probe) : std::string(probe));
+        EXPECT_EQ(e.Cursor().row + 1, right ? 1 : 2) << right;
+        EXPECT_EQ(e.Cursor().col + 1, right ? kColumns : 2) << right;
     }
 }
 

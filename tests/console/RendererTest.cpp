@@ -307,6 +307,68 @@ TEST(Renderer, PastColumn80TheTerminalsMarginIsTheMove) {
     }
 }
 
+TEST(Renderer, RunsOfOneGlyphAreRepeatedWhereTheTerminalRepeats) {
+    const std::string line = "\xE2\x94\x80";  // U+2500, three bytes in UTF-8
+    struct Case {
+        const char* name;
+        Terminal terminal;
+        GlyphMode glyphs;
+        bool repeats;
+        int column;
+        std::string text;
+        std::string expected;
+    };
+    constexpr Terminal kNoErase{ColourMode::Sixteen, false, false};
+    // clang-format off
+    const Case cases[] = {
+        {"a line", {}, GlyphMode::Utf8, true, 10, std::string(20, '\xC4'), "\x1b[3;10H\x1b[93m" + line + "\x1b[19b"},
+        {"never into column 80", {}, GlyphMode::Utf8, true, 71, std::string(10, '\xC4'), "\x1b[3;71H\x1b[93m" + line + "\x1b[8b" + line},
+        {"three letters: the glyph is shorter", {}, GlyphMode::Utf8, true, 10, "aaa", "\x1b[3;10H\x1b[93maaa"},
+        {"two lines: written", {}, GlyphMode::Utf8, true, 10, "\xC4\xC4", "\x1b[3;10H\x1b[93m" + line + line},
+        {"three lines: repeated", {}, GlyphMode::Utf8, true, 10, "\xC4\xC4\xC4", "\x1b[3;10H\x1b[93m" + line + "\x1b[2b"},
+        {"blanks without an erase", kNoErase, GlyphMode::Utf8, true, 10, "x" + std::string(20, ' '), "\x1b[3;10H\x1b[93;41mx \x1b[19b"},
+        {"not where the terminal was not seen to repeat", {}, GlyphMode::Utf8, false, 10, std::string(5, '\xC4'), "\x1b[3;10H\x1b[93m" + line + line + line + line + line},
+        {"not through the line-drawing set", {}, GlyphMode::Ascii, true, 10, std::string(8, '\xC4'), "\x1b[3;10H\x1b[93m--------"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        RendererSetup setup;
+        setup.glyphs = c.glyphs;
+        setup.repeats = c.repeats;
+        FullScreen f(c.terminal, kOs2Profile, setup);
+        f.Cleared(0x17);
+        const std::uint8_t attribute = c.text[1] == ' ' ? 0x4E : 0x1E;
+        f.Write(c.column, 3, attribute, c.text.c_str());
+        EXPECT_EQ(f.Render(), c.expected) << c.name;
+    }
+
+    // A repeat follows its glyph at once, in the pen it was written in: a
+    // change of colour within the run is a glyph of its own again.
+    RendererSetup setup;
+    setup.repeats = true;
+    FullScreen f({}, kOs2Profile, setup);
+    f.Cleared(0x17);
+    f.Write(1, 4, 0x1E, "\xC4\xC4\xC4\xC4");
+    f.Write(5, 4, 0x1C, "\xC4\xC4\xC4\xC4");
+    EXPECT_EQ(f.Render(), "\x1b[4H\x1b[93m" + line + "\x1b[3b\x1b[91m" + line + "\x1b[3b");
+}
+
+TEST(Renderer, FirstFrameClearsInTheCheapestBackground) {
+    // Most blanks are blue, but each lies between letters and costs a byte
+    // whatever the clear; the grey last row is free only where the clear is
+    // grey.
+    FullScreen f;
+    f.screen.SetAttribute(0x70);
+    f.screen.Clear();
+    for (int row = 1; row <= 24; ++row) {
+        std::string text;
+        for (int column = 1; column <= 80; column += 2) text += "x ";
+        f.Write(1, row, 0x17, text.c_str());
+    }
+    const std::string frame = f.Render();
+    EXPECT_EQ(frame.rfind("\x1b[?25l\x1b[?7h\x1b[0;47m\x1b[H\x1b[2J", 0), 0u) << frame.substr(0, 40);
+}
+
 TEST(Renderer, LineDrawingSetOnlyAroundLineCharacters) {
     RendererSetup setup;
     setup.glyphs = GlyphMode::Acs;

@@ -219,29 +219,77 @@ TEST(VgaColourTable, BrownIsAA5500) {
     EXPECT_EQ(kVgaColourTable[15], 0xFFFFFFu);
 }
 
-TEST(FindChanges, BoundsEveryChangedCell) {
+// Whether every cell that differs lies in a rectangle of the plan.
+bool CoversEveryChange(const ChangePlan& plan, const Screen& screen, const std::array<Cell, 2000>& shown) {
+    for (int row = 1; row <= Screen::kRows; ++row) {
+        for (int column = 1; column <= Screen::kColumns; ++column) {
+            if (screen.At(column, row) == shown[static_cast<std::size_t>((row - 1) * 80 + column - 1)]) continue;
+            bool covered = false;
+            for (int i = 0; i < plan.count; ++i) {
+                const ChangedRectangle& r = plan.rectangles[static_cast<std::size_t>(i)];
+                covered = covered || (column >= r.left && column <= r.right && row >= r.top && row <= r.bottom);
+            }
+            if (!covered) return false;
+        }
+    }
+    return true;
+}
+
+TEST(PlanChanges, FewRectanglesAndAtMostHalfAsManyCellsAgainAsChanged) {
     Screen screen(kPlatform);
     std::array<Cell, Screen::kColumns * Screen::kRows> shown{};
-    EXPECT_FALSE(FindChanges(screen, shown, false).any);
-    const ChangedArea all = FindChanges(screen, shown, true);
-    EXPECT_TRUE(all.any);
-    EXPECT_EQ(all.left, 1);
-    EXPECT_EQ(all.bottom, 25);
-    EXPECT_EQ(all.right, 80);
+    ChangePlan plan;
+    PlanChanges(screen, shown, true, plan);
+    ASSERT_EQ(plan.count, 1);
+    EXPECT_EQ(plan.rectangles[0].right, 80);
+    EXPECT_EQ(plan.rectangles[0].bottom, 25);
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        shown[i] = screen.At(static_cast<int>(i % 80) + 1, static_cast<int>(i / 80) + 1);
+    PlanChanges(screen, shown, false, plan);
+    EXPECT_EQ(plan.count, 0);
 
-    screen.GotoXY(40, 3);
-    screen.Write("x");
-    screen.GotoXY(10, 7);
-    screen.Write("yy");
-    screen.GotoXY(80, 24);
-    screen.SetAttribute(0x1E);
-    screen.Write(" ");  // a blank in a new attribute is a change too
-    const ChangedArea area = FindChanges(screen, shown, false);
-    EXPECT_TRUE(area.any);
-    EXPECT_EQ(area.left, 10);
-    EXPECT_EQ(area.top, 3);
-    EXPECT_EQ(area.right, 80);
-    EXPECT_EQ(area.bottom, 24);
+    struct Change {
+        int column, row;
+        std::uint8_t attribute;
+        const char* text;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Change> changes;
+        int rectangles;  // -1: not fixed
+    };
+    std::vector<Change> frame;  // a window's frame: two columns and two rows
+    for (int row = 3; row <= 20; ++row) {
+        frame.push_back({5, row, 0x1E, "|"});
+        frame.push_back({60, row, 0x1E, "|"});
+    }
+    frame.push_back({5, 2, 0x1E, "+------------------------------------------------------+"});
+    frame.push_back({5, 21, 0x1E, "+------------------------------------------------------+"});
+    const Case cases[] = {
+        {"three cells far apart, a blank in a new attribute too",
+         {{40, 3, 0x07, "x"}, {10, 7, 0x07, "yy"}, {80, 24, 0x1E, " "}},
+         3},
+        {"a column and the status line",
+         {{5, 2, 0x1E, "|"}, {5, 3, 0x1E, "|"}, {5, 4, 0x1E, "|"}, {1, 25, 0x70, "Current work area"}},
+         2},
+        {"a window's frame", frame, -1},
+        {"every other cell of a row", {{1, 9, 0x1E, "x x x x x x x x x x x x x x x x x x x x"}}, -1},
+    };
+    for (const Case& c : cases) {
+        Screen changed = screen;
+        for (const Change& ch : c.changes) {
+            changed.GotoXY(ch.column, ch.row);
+            changed.SetAttribute(ch.attribute);
+            changed.Write(ch.text);
+        }
+        PlanChanges(changed, shown, false, plan);
+        EXPECT_TRUE(CoversEveryChange(plan, changed, shown)) << c.name;
+        EXPECT_LE(2 * plan.cells, 3 * plan.changed)
+            << c.name << ": " << plan.cells << " cells for " << plan.changed;
+        if (c.rectangles >= 0) {
+            EXPECT_EQ(plan.count, c.rectangles) << c.name;
+        }
+    }
 }
 
 TEST(ConsoleProblem, SaysWhyTheEditorCannotRun) {

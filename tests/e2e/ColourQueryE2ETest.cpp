@@ -45,7 +45,8 @@ void Answer(PtySession& s, std::string_view answers) {
 // (exact) or in the nearest entries of the 256-colour palette.
 std::string ColourProblems(const PtySession& s, bool exact, bool os2) {
     if (exact) return ColourDifferences(s, ReadLayout("bt260"), kSlots, os2);
-    const ShownCell border = s.Cell(1, 1);
+    // The N of "Node:": a blank shows no foreground.
+    const ShownCell border = s.Cell(2, 1);
     if (border.backgroundIndex == 130 && border.foregroundIndex == 16) return "";
     return "the border shows palette entries " + std::to_string(border.foregroundIndex) + " on " +
            std::to_string(border.backgroundIndex) + ", not 16 on 130";

@@ -86,7 +86,7 @@ int PtySession::OnTermProp(int prop, void* value, void* user) {
     return 1;
 }
 
-PtySession::PtySession(SessionOptions options) {
+PtySession::PtySession(SessionOptions options) : repeats_(options.repeats) {
     winsize size{};
     size.ws_col = static_cast<unsigned short>(options.columns);
     size.ws_row = static_cast<unsigned short>(options.rows);
@@ -245,7 +245,12 @@ void PtySession::Pump(int timeoutMs) {
             const ssize_t n = read(master_, bytes, sizeof bytes);
             if (n <= 0) break;
             output_.append(bytes, static_cast<std::size_t>(n));
-            vterm_input_write(vt_, bytes, static_cast<std::size_t>(n));
+            if (repeats_) {
+                const std::string shown = repeater_.Feed(std::string_view(bytes, static_cast<std::size_t>(n)));
+                vterm_input_write(vt_, shown.data(), shown.size());
+            } else {
+                vterm_input_write(vt_, bytes, static_cast<std::size_t>(n));
+            }
         }
         // Answers of the emulator (none expected) are dropped.
         while (vterm_output_read(vt_, bytes, sizeof bytes) > 0) {

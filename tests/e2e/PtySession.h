@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/RepeatExpander.h"
+
 struct VTerm;
 struct VTermScreen;
 
@@ -60,6 +62,9 @@ struct SessionOptions {
     std::string directory;          // where the program starts; empty: the current one
     bool stderrToTerminal = false;  // else collected apart, see Stderr()
     std::function<void()> inChild;  // runs in the child before exec
+    // The terminal repeats glyphs (REP) right, at its margin too, which
+    // libvterm does not: the repeats are made in front of it.
+    bool repeats = false;
     // The program runs as a job: a small stand-in for a job-control shell
     // leads the session, gives the program the terminal and waits for it.
     // Without one the program leads the session itself, and its process
@@ -148,6 +153,8 @@ private:
     int bells_ = 0;
     int mouseMode_ = 0;
     termios before_{};
+    bool repeats_ = false;
+    test::RepeatExpander repeater_;
 };
 
 bool ModesEqual(const termios& a, const termios& b);

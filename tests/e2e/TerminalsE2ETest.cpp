@@ -112,16 +112,17 @@ TEST_P(TerminalsE2E, EachTerminalShowsTheColoursItCan) {
         ASSERT_TRUE(s.WaitForText("Current work area: Border colour (#127=$7F)")) << where << s.ScreenText();
         EXPECT_EQ(s.RowText(2), " ┌ Current Settings ──┐┌ Today at a Glance ──┐┌ Pending Outbound Mail ────────┐")
             << where << ": line drawing, never mojibake";
-        ExpectColours(s.Cell(1, 1), 15, 7, c.palette, where + "(1,1)");
+        // The N of "Node:" (a blank shows no foreground).
+        ExpectColours(s.Cell(2, 1), 15, 7, c.palette, where + "(2,1)");
         ExpectColours(s.Cell(3, 3), 9, 3, c.palette, where + "(3,3)");
         ExpectColours(s.Cell(1, 25), 7, 0, c.palette, where + "status line");
 
         s.Press(EmulatorKey::Down);  // slot 1: light grey to black background
         ASSERT_TRUE(s.WaitForText("(#143=$8F)")) << where;
         if (GetParam().os2 || c.palette == Palette::Ansi8) {
-            ExpectColours(s.Cell(1, 1), 15, 8, c.palette, where + "after Down");
+            ExpectColours(s.Cell(2, 1), 15, 8, c.palette, where + "after Down");
         } else {
-            EXPECT_TRUE(s.Cell(1, 1).blink) << where << ": bit 7 blinks on tintlab-dos";
+            EXPECT_TRUE(s.Cell(2, 1).blink) << where << ": bit 7 blinks on tintlab-dos";
         }
         s.Press(EmulatorKey::Escape);
         ASSERT_TRUE(s.WaitForText("[y/N]?")) << where;
