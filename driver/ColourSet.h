@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "console/CompileFault.h"
 #include "console/Platform.h"
 
 namespace tintlab {
@@ -54,7 +55,7 @@ constexpr unsigned SlotOf(std::string_view keyword) {
     for (std::size_t k = 0; k < kSlotCount; ++k) {
         if (kKeywords[k] == keyword) return static_cast<unsigned>(k + 1);
     }
-    throw "no slot has this keyword";
+    TINTLAB_COMPILE_FAULT("no slot has this keyword");
 }
 
 // How many values the statement of a variant holds: 8, 10 or 12.

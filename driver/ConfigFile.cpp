@@ -32,6 +32,12 @@ constexpr int kWidePathCapacity = 32768;
 constexpr auto kPartLength = static_cast<std::size_t>(kConfigPartLength);
 // The bytes of one part at most: 99 characters, a CR LF counting as one.
 constexpr std::size_t kPartBytes = kPartLength + 1;
+#if defined(TINTLAB_NATIVE_DOS)
+// The block lives on the stack, which shares DOS's 64 KB data segment.
+constexpr std::size_t kBlockBytes = 4 * 1024;
+#else
+constexpr std::size_t kBlockBytes = 64 * 1024;
+#endif
 
 // One bit for each line feed among the 64 bytes from chunk.
 std::uint64_t LineFeedBits(const char* chunk) {
@@ -119,7 +125,7 @@ private:
     void* source_;
     // Whole chunks of 64 bytes, read in full (what has not been read yet
     // holds zeros or older bytes, and is never taken for text).
-    alignas(64) char bytes_[64 * 1024] = {};
+    alignas(64) char bytes_[kBlockBytes] = {};
     std::size_t chunk_ = kNoChunk;  // the chunk whose line feeds bits_ holds
     std::uint64_t bits_ = 0;
     std::size_t start_ = 0;

@@ -12,7 +12,12 @@ namespace tintlab {
 inline constexpr char kSavedFileComment[] = "; Colour configuration created by TintLab " TINTLAB_VERSION;
 
 // A path with its links spliced in, and ".bak" behind it.
+#if defined(TINTLAB_NATIVE_DOS)
+// A DOS path is at most 128 bytes.
+inline constexpr std::size_t kSavePathCapacity = 128 + 4;
+#else
 inline constexpr std::size_t kSavePathCapacity = PATH_MAX + 4;
+#endif
 inline constexpr std::size_t kSaveReasonSize = 1024;
 // A Colors line of twelve numbers of ten digits, and its terminator.
 inline constexpr std::size_t kSaveStatementSize = 6 + 12 * 11 + 1;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "console/CompileFault.h"
 #include "console/Console.h"
 #include "driver/ColourSet.h"
 #include "driver/Version.h"
@@ -21,7 +22,7 @@ struct ComposedLine {
 
     friend constexpr ComposedLine operator+(ComposedLine line, std::string_view text) {
         for (const char c : text) {
-            if (line.size + 1 == line.chars.size()) throw "usage line too long";
+            if (line.size + 1 == line.chars.size()) TINTLAB_COMPILE_FAULT("usage line too long");
             line.chars[line.size++] = c;
         }
         return line;

@@ -19,6 +19,7 @@
 #include <span>
 #include <string_view>
 
+#include "console/CompileFault.h"
 #include "driver/ColourSet.h"
 #include "editor/SlotMark.h"
 
@@ -39,13 +40,14 @@ struct LayoutText {
         while (*utf8 != '\0') {
             const auto lead = static_cast<unsigned char>(*utf8);
             if (lead < 0x80) {
-                if (lead < 0x20 || lead == 0x7F) throw "control character in a layout text";
+                if (lead < 0x20 || lead == 0x7F) TINTLAB_COMPILE_FAULT("control character in a layout text");
                 Append(static_cast<char>(lead));
                 ++utf8;
                 continue;
             }
             // Every box character is a three-byte sequence E2 94 xx.
-            if (lead != 0xE2 || static_cast<unsigned char>(utf8[1]) != 0x94) throw "character not on the screen";
+            if (lead != 0xE2 || static_cast<unsigned char>(utf8[1]) != 0x94)
+                TINTLAB_COMPILE_FAULT("character not on the screen");
             Append(BoxByte(static_cast<unsigned char>(utf8[2])));
             utf8 += 3;
         }
@@ -54,7 +56,7 @@ struct LayoutText {
     const char* c_str() const { return bytes.data(); }
 
     constexpr void Append(char byte) {
-        if (size == kMaxLayoutText) throw "layout text too long";
+        if (size == kMaxLayoutText) TINTLAB_COMPILE_FAULT("layout text too long");
         bytes[static_cast<std::size_t>(size++)] = byte;
     }
 
@@ -78,7 +80,7 @@ private:
         case 0xA4: return '\xB4';  // ┤
         case 0xAC: return '\xC2';  // ┬
         case 0xB4: return '\xC1';  // ┴
-        default: throw "character not on the screen";
+        default: TINTLAB_COMPILE_FAULT("character not on the screen");
         }
     }
 };
@@ -86,7 +88,7 @@ private:
 // count copies of one character: Rep("─", 59), Rep("_", 40).
 consteval LayoutText Rep(const char* utf8, int count) {
     const LayoutText one(utf8);
-    if (one.size != 1) throw "Rep takes one character";
+    if (one.size != 1) TINTLAB_COMPILE_FAULT("Rep takes one character");
     LayoutText text;
     for (int i = 0; i < count; ++i) text.Append(one.bytes[0]);
     return text;
@@ -130,21 +132,22 @@ consteval CellOwners OwnersOf(std::span<const LayoutStep> steps, unsigned workAr
     std::uint8_t current = 0;
     for (const LayoutStep& step : steps) {
         if (step.kind == StepKind::Select) {
-            if (step.slot < 1 || step.slot > workAreas) throw "a slot beyond the layout's work areas";
+            if (step.slot < 1 || step.slot > workAreas)
+                TINTLAB_COMPILE_FAULT("a slot beyond the layout's work areas");
             current = step.slot;
             continue;
         }
-        if (current == 0) throw "a write before the first select step";
+        if (current == 0) TINTLAB_COMPILE_FAULT("a write before the first select step");
         int cell = (step.row - 1) * kPreviewColumns + step.column - 1;
         for (int i = 0; i < step.text.size; ++i, ++cell) {
-            if (cell >= kPreviewColumns * kPreviewRows) throw "write runs past row 24";
+            if (cell >= kPreviewColumns * kPreviewRows) TINTLAB_COMPILE_FAULT("write runs past row 24");
             std::uint8_t& owner = owners.slots[static_cast<std::size_t>(cell)];
-            if (owner != 0) throw "a cell written twice";
+            if (owner != 0) TINTLAB_COMPILE_FAULT("a cell written twice");
             owner = current;
         }
     }
     for (const std::uint8_t owner : owners.slots) {
-        if (owner == 0) throw "a cell that no step writes";
+        if (owner == 0) TINTLAB_COMPILE_FAULT("a cell that no step writes");
     }
     return owners;
 }
@@ -168,23 +171,24 @@ struct LayoutSteps {
     // agree: Select("wbrdr", 'A').
     constexpr void Select(std::string_view keyword, char mark) {
         const unsigned slotNumber = SlotOf(keyword);
-        if (SlotMark(static_cast<int>(slotNumber)) != mark) throw "the mark is not the keyword's slot";
+        if (SlotMark(static_cast<int>(slotNumber)) != mark)
+            TINTLAB_COMPILE_FAULT("the mark is not the keyword's slot");
         Add(LayoutStep{StepKind::Select, static_cast<std::uint8_t>(slotNumber), 0, 0, {}});
         ++selects;
     }
 
     // width is the text's length in cells, kept in the table as a check.
     constexpr void Write(int column, int row, int width, const LayoutText& text) {
-        if (text.size != width || width < 1) throw "width does not match the text";
-        if (column < 1 || column > 80 || row < 1 || row > 24) throw "write off the preview";
-        if ((row - 1) * 80 + column - 1 + width > 24 * 80) throw "write runs past row 24";
+        if (text.size != width || width < 1) TINTLAB_COMPILE_FAULT("width does not match the text");
+        if (column < 1 || column > 80 || row < 1 || row > 24) TINTLAB_COMPILE_FAULT("write off the preview");
+        if ((row - 1) * 80 + column - 1 + width > 24 * 80) TINTLAB_COMPILE_FAULT("write runs past row 24");
         Add(LayoutStep{StepKind::Write, 0, static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(row),
                        text});
         ++writes;
     }
 
     constexpr void Add(const LayoutStep& step) {
-        if (count == N) throw "more steps than the layout holds";
+        if (count == N) TINTLAB_COMPILE_FAULT("more steps than the layout holds");
         steps[count++] = step;
     }
 

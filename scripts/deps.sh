@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and packaging TintLab
 # need, where they are missing. Safe to run again.
-#   bash scripts/deps.sh [build] [test] [package] [windows] [terminals]
+#   bash scripts/deps.sh [build] [test] [package] [windows] [dos] [terminals]
 # (no argument: all but terminals)
 # When another package manager runs, it waits for it, at most
 # TINTLAB_APT_LOCK_WAIT seconds (300 unless set).
@@ -22,11 +22,15 @@ package=(dpkg-dev lintian man-db)
 # The Windows console programs: MinGW-w64 (POSIX threads model), the
 # GoogleTest sources to build for it, and Wine to run them.
 windows=(g++-mingw-w64-x86-64-posix googletest wine wine64)
+# The real-mode DOS program and its test: the 32-bit C++ headers that clang
+# compiles 16-bit code against, DOSBox under a virtual X server, keys typed
+# with xdotool and screenshots taken with ImageMagick.
+dos=(clang g++-multilib dosbox xvfb xdotool imagemagick)
 # Not in the default set: real terminals under a virtual display, to record
 # what they answer to the start-up question (tools/terminal-answers.sh).
 terminals=(xvfb xterm rxvt-unicode stterm alacritty lxterminal)
 
-[ $# -eq 0 ] && set -- build test package windows
+[ $# -eq 0 ] && set -- build test package windows dos
 packages=()
 for group in "$@"; do
   case $group in
@@ -34,8 +38,9 @@ for group in "$@"; do
     test) packages+=("${build[@]}" "${test[@]}") ;;
     package) packages+=("${build[@]}" "${package[@]}") ;;
     windows) packages+=("${build[@]}" "${windows[@]}") ;;
+    dos) packages+=("${dos[@]}") ;;
     terminals) packages+=("${terminals[@]}") ;;
-    *) echo "deps.sh: unknown group: $group (build, test, package, windows or terminals)" >&2; exit 2 ;;
+    *) echo "deps.sh: unknown group: $group (build, test, package, windows, dos or terminals)" >&2; exit 2 ;;
   esac
 done
 

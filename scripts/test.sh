@@ -3,10 +3,11 @@
 # build (which also compiles the benchmark, so that it keeps up with the
 # code), the build under AddressSanitizer and UndefinedBehaviorSanitizer,
 # the fuzz targets for a bounded time, the Windows console programs
-# (cross-built, their unit tests and end-to-end tests under Wine), and the
+# (cross-built, their unit tests and end-to-end tests under Wine), the
 # scripts with what they make (the Debian package, the default generator's
-# build with its install, the installed manual pages, scripts/run.sh).
-#   bash scripts/test.sh [STAGE...]   (formatting plain sanitizers fuzz windows scripts; none: all)
+# build with its install, the installed manual pages, scripts/run.sh), and
+# the real-mode DOS program with its end-to-end tests in DOSBox.
+#   bash scripts/test.sh [STAGE...]   (formatting plain sanitizers fuzz windows scripts dos; none: all)
 # Everything the tests need is installed first, before any stage starts.
 # Each stage prints its name and its result, with the tests skipped and
 # why; its whole output goes to build-logs/STAGE.log, and the end of it is
@@ -16,7 +17,7 @@
 # test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-all_stages=(formatting plain sanitizers fuzz windows scripts)
+all_stages=(formatting plain sanitizers fuzz windows scripts dos)
 [ $# -eq 0 ] && set -- "${all_stages[@]}"
 for stage in "$@"; do
   [[ " ${all_stages[*]} " == *" $stage "* ]] ||
@@ -59,14 +60,14 @@ configure_plain() {
 stage_formatting() { bash scripts/check-format.sh; }
 
 stage_plain() {
-  configure_plain -DTINTLAB_WINDOWS_PROGRAMS=
+  configure_plain -DTINTLAB_WINDOWS_PROGRAMS= -DTINTLAB_DOS_PROGRAMS=
   cmake --build build -j "$jobs"
   run_ctest build
 }
 
 stage_sanitizers() {
   cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=Debug "${off[@]}" \
-    -DTINTLAB_TESTS=ON -DTINTLAB_SANITIZE=ON -DTINTLAB_WERROR=ON -DTINTLAB_WINDOWS_PROGRAMS=
+    -DTINTLAB_TESTS=ON -DTINTLAB_SANITIZE=ON -DTINTLAB_WERROR=ON -DTINTLAB_WINDOWS_PROGRAMS= -DTINTLAB_DOS_PROGRAMS=
   cmake --build build-san -j "$jobs"
   run_ctest build-san
 }
@@ -89,10 +90,19 @@ stage_windows() {
 
 stage_scripts() {
   # The install test installs the plain build: its programs and manual page.
-  if [ ! -f build/CMakeCache.txt ]; then configure_plain -DTINTLAB_WINDOWS_PROGRAMS=; fi
+  if [ ! -f build/CMakeCache.txt ]; then configure_plain -DTINTLAB_WINDOWS_PROGRAMS= -DTINTLAB_DOS_PROGRAMS=; fi
   cmake --build build -j "$jobs" --target tintlab-os2 tintlab-dos manual-page
   cmake -S tests/scripts -B build-scripts -G Ninja -DTINTLAB_INSTALL_FROM="$PWD/build"
   run_ctest build-scripts
+}
+
+# Last: the real-mode DOS program, and its tests in DOSBox (each on an Xvfb
+# display of its own), built on the host in the plain build.
+stage_dos() {
+  bash scripts/build-dos.sh
+  configure_plain -DTINTLAB_DOS_PROGRAMS="$PWD/build-dos"
+  cmake --build build -j "$jobs" --target dos_e2e_tests
+  run_ctest build -R '^dosbox\.'
 }
 
 # "the tests skipped: NAME, NAME (REASON)", one line for each reason.
@@ -104,7 +114,8 @@ report_skipped() {
 declare -A titles=([formatting]="formatting" [plain]="plain build and tests"
   [sanitizers]="address and undefined-behaviour sanitizers" [fuzz]="fuzz targets (bounded time)"
   [windows]="Windows programs: cross build, unit tests and end-to-end tests under Wine"
-  [scripts]="scripts: the Debian package, the Makefiles build and install, run.sh")
+  [scripts]="scripts: the Debian package, the Makefiles build and install, run.sh"
+  [dos]="DOS program: real-mode build, end-to-end tests in DOSBox")
 for stage in "$@"; do
   log=$logs/$stage.log
   : >"$summary"

@@ -1,0 +1,299 @@
+#include "console/dos/DosConsole.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "console/dos/runtime/Dos.h"
+
+namespace tintlab {
+
+namespace {
+
+using dos::Interrupt;
+using dos::Registers;
+
+constexpr std::uint16_t kVideoSegment = 0xB800;
+constexpr std::uint16_t kBiosData = 0x0040;
+constexpr std::uint8_t kEnter = 13;
+constexpr std::uint8_t kBackspace = 8;
+
+std::uint16_t pageOffset = 0;  // the start of the visible page in video memory
+
+std::uint16_t CellOffset(int column, int row) {
+    return static_cast<std::uint16_t>(pageOffset + 2 * ((row - 1) * DosConsole::kColumns + (column - 1)));
+}
+
+void Video(Registers& r) { Interrupt<0x10>(r); }
+
+// Text through DOS (standard output), for a screen that is not colour text.
+void WriteThroughDos(const char* text) { dos::Write(1, text, static_cast<std::uint16_t>(std::strlen(text))); }
+
+void Bell() {
+    Registers r;
+    r.ax = 0x0200;
+    r.dx = 0x07;
+    Interrupt<0x21>(r);
+}
+
+}  // namespace
+
+void DosConsole::InitConsole() {
+    Registers r;
+    r.ax = 0x0F00;
+    Video(r);
+    videoMode_ = static_cast<std::uint8_t>(r.ax & 0x7F);
+    const int columns = r.ax >> 8;
+    // Rows less one, kept by EGA and later BIOSes; 0 where none keeps it.
+    const int lastRow = dos::PeekByte(kBiosData, 0x84);
+    const int rows = lastRow == 0 ? 25 : lastRow + 1;
+    colourText_ = (videoMode_ == 2 || videoMode_ == 3) && columns == kColumns && rows == kRows;
+    pageOffset = dos::PeekWord(kBiosData, 0x4E);
+    TakeCursor();
+    // The attribute under the cursor, without the blink bit.
+    r = Registers{};
+    r.ax = 0x0800;
+    r.bx = static_cast<std::uint16_t>(dos::PeekByte(kBiosData, 0x62) << 8);
+    Video(r);
+    startAttribute_ = static_cast<std::uint8_t>((r.ax >> 8) & 0x7F);
+    attribute_ = startAttribute_;
+}
+
+std::uint8_t DosConsole::GetAttribute() { return startAttribute_; }
+
+void DosConsole::TakeCursor() {
+    Registers r;
+    r.ax = 0x0300;
+    r.bx = static_cast<std::uint16_t>(dos::PeekByte(kBiosData, 0x62) << 8);
+    Video(r);
+    column_ = (r.dx & 0xFF) + 1;
+    row_ = (r.dx >> 8) + 1;
+    if (column_ > kColumns) column_ = kColumns;
+    if (row_ > kRows) row_ = kRows;
+}
+
+void DosConsole::PlaceCursor() {
+    Registers r;
+    r.ax = 0x0200;
+    r.bx = static_cast<std::uint16_t>(dos::PeekByte(kBiosData, 0x62) << 8);
+    r.dx = static_cast<std::uint16_t>((row_ - 1) << 8 | (column_ - 1));
+    Video(r);
+}
+
+void DosConsole::ClearScreen() {
+    if (!colourText_) return;
+    const auto blank = static_cast<std::uint16_t>(attribute_ << 8 | ' ');
+    for (int i = 0; i < kColumns * kRows; ++i)
+        dos::PokeWord(kVideoSegment, static_cast<std::uint16_t>(pageOffset + 2 * i), blank);
+    column_ = 1;
+    row_ = 1;
+    PlaceCursor();
+}
+
+void DosConsole::GotoXY(int column, int row) {
+    if (column < 1 || column > kColumns || row < 1 || row > kRows) return;
+    column_ = column;
+    row_ = row;
+    if (colourText_) PlaceCursor();
+}
+
+void DosConsole::NextRow() {
+    if (row_ < kRows) {
+        ++row_;
+        return;
+    }
+    // Up one row; the new last row blank in the current attribute.
+    Registers r;
+    r.ax = 0x0601;
+    r.bx = static_cast<std::uint16_t>(attribute_ << 8);
+    r.cx = 0;
+    r.dx = static_cast<std::uint16_t>((kRows - 1) << 8 | (kColumns - 1));
+    Video(r);
+}
+
+void DosConsole::PutGlyph(std::uint8_t byte) {
+    dos::PokeWord(kVideoSegment, CellOffset(column_, row_), static_cast<std::uint16_t>(attribute_ << 8 | byte));
+    if (++column_ > kColumns) {
+        column_ = 1;
+        NextRow();
+    }
+}
+
+// CR, LF and BS move the write position, BEL is passed over; every other
+// byte is a glyph.
+void DosConsole::Put(std::uint8_t byte) {
+    switch (byte) {
+    case '\a': return;
+    case '\b':
+        if (column_ > 1) --column_;
+        return;
+    case '\r': column_ = 1; return;
+    case '\n':
+        if (profile_->lineFeedReturns) column_ = 1;
+        NextRow();
+        return;
+    default: PutGlyph(byte);
+    }
+}
+
+void DosConsole::StepBack() {
+    if (column_ > 1) {
+        --column_;
+    } else if (row_ > 1) {
+        column_ = kColumns;
+        --row_;
+    }
+}
+
+void DosConsole::WriteText(const char* text) {
+    if (!colourText_) {
+        WriteThroughDos(text);
+        return;
+    }
+    // DOS may have moved the cursor (a message on standard error).
+    TakeCursor();
+    for (const char* p = text; *p != '\0'; ++p) Put(static_cast<std::uint8_t>(*p));
+    PlaceCursor();
+}
+
+std::uint8_t DosConsole::ReadKey() {
+    if (pendingScan_ != 0) {
+        const std::uint8_t scan = pendingScan_;
+        pendingScan_ = 0;
+        return scan;
+    }
+    // The enhanced keyboard's read (F11, F12, the grey keys) where the BIOS has it.
+    const bool enhanced = (dos::PeekByte(kBiosData, 0x96) & 0x10) != 0;
+    for (;;) {
+        Registers r;
+        r.ax = enhanced ? 0x1000 : 0x0000;
+        Interrupt<0x16>(r);
+        const auto character = static_cast<std::uint8_t>(r.ax & 0xFF);
+        const auto scan = static_cast<std::uint8_t>(r.ax >> 8);
+        // Ctrl-Break leaves 0000 in the keyboard buffer: no key.
+        if (r.ax == 0) continue;
+        if (character == 0 || (character == 0xE0 && scan != 0)) {
+            pendingScan_ = scan;
+            return 0;
+        }
+        return character;
+    }
+}
+
+std::uint8_t DosConsole::ReadKeyEcho() {
+    const std::uint8_t key = ReadKey();
+    // An extended key shows nothing; its scan code comes at the next read.
+    if (key != 0) {
+        char text[2] = {static_cast<char>(key), '\0'};
+        WriteText(text);
+    }
+    return key;
+}
+
+void DosConsole::ReadLine(unsigned char* buffer) {
+    const int capacity = buffer[0];
+    unsigned char* text = buffer + 2;
+    int count = 0;
+    if (colourText_) TakeCursor();
+    for (;;) {
+        const std::uint8_t key = ReadKey();
+        if (key == kEnter) break;
+        bool erase = key == kBackspace;
+        if (key == 0) {
+            erase = ReadKey() == kScanLeft;
+            if (!erase) continue;  // other extended keys are ignored
+        }
+        if (erase) {
+            if (count > 0) {
+                --count;
+                if (colourText_) {
+                    StepBack();
+                    PutGlyph(' ');
+                    StepBack();
+                    PlaceCursor();
+                } else {
+                    WriteThroughDos("\b \b");
+                }
+            }
+            continue;
+        }
+        if (key < 0x20 || key == 0x7F) continue;  // no place in a line of text
+        if (count >= capacity - 1 || count >= kReadLineMaxBytes) {
+            Bell();
+            continue;
+        }
+        text[count++] = key;
+        if (colourText_) {
+            PutGlyph(key);
+            PlaceCursor();
+        } else {
+            const char echo[2] = {static_cast<char>(key), '\0'};
+            WriteThroughDos(echo);
+        }
+    }
+    buffer[1] = static_cast<unsigned char>(count);
+    text[count] = 0;
+}
+
+void DosConsole::HideCursor() {
+    Registers r;
+    r.ax = 0x0100;
+    r.cx = 0x2000;  // bit 5: no cursor
+    Video(r);
+}
+
+CursorShape DosConsole::GetCursorShape() {
+    Registers r;
+    r.ax = 0x0300;
+    r.bx = static_cast<std::uint16_t>(dos::PeekByte(kBiosData, 0x62) << 8);
+    Video(r);
+    return CursorShape{static_cast<std::uint8_t>(r.cx >> 8), static_cast<std::uint8_t>(r.cx & 0xFF)};
+}
+
+void DosConsole::SetCursorShape(CursorShape shape) {
+    Registers r;
+    r.ax = 0x0100;
+    // Bit 5 of the first line would hide the cursor: the shape is visible.
+    r.cx = static_cast<std::uint16_t>((shape.first & 0x1F) << 8 | (shape.last & 0x1F));
+    Video(r);
+}
+
+bool DosConsole::CheckFullScreen() {
+    if (colourText_) return true;
+    std::fprintf(stderr, "%s: the editor needs the 80x25 colour text mode (mode 3); the screen is in mode %u\n",
+                 profile_->programName, static_cast<unsigned>(videoMode_));
+    return false;
+}
+
+bool DosConsole::BeginFullScreen() {
+    if (!CheckFullScreen()) return false;
+    dos::CopyWordsIn(kVideoSegment, pageOffset, saved_, kColumns * kRows);
+    TakeCursor();
+    savedColumn_ = column_;
+    savedRow_ = row_;
+    // Bit 7 blinks, as a DOS display has it by default.
+    Registers r;
+    r.ax = 0x1003;
+    r.bx = 0x0001;
+    Video(r);
+    fullScreen_ = true;
+    return true;
+}
+
+void DosConsole::EndFullScreen() {
+    if (!fullScreen_) return;
+    fullScreen_ = false;
+    dos::CopyWordsOut(kVideoSegment, pageOffset, saved_, kColumns * kRows);
+    column_ = savedColumn_;
+    row_ = savedRow_;
+    PlaceCursor();
+}
+
+bool DosConsole::Finish() {
+    if (fullScreen_) {
+        EndFullScreen();
+        ShowNormalCursor();
+    }
+    return true;
+}
+
+}  // namespace tintlab

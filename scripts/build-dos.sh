@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Builds the real-mode DOS program, build-dos/TINTLAB.EXE: tintlab-dos for
+# DOS itself (a 386 or later), from the same driver and editor sources as the
+# other programs, with the DOS console and its small runtime (console/dos/).
+#   bash scripts/build-dos.sh              # build-dos/TINTLAB.EXE
+#   bash scripts/build-dos.sh --font-sheet # also FONTSHT.EXE (tools/dos-font)
+# clang compiles 16-bit code (-m16, 32-bit operations with size prefixes),
+# GNU ld links it by console/dos/Program.ld, and this script puts the MZ
+# header in front: code and data in a 64 KB segment each, no relocations.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=$root/build-dos
+bash "$root/scripts/deps.sh" dos
+
+version=$(sed -n 's/^project(TintLab VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+mkdir -p "$out/generated/driver" "$out/obj"
+sed "s/@PROJECT_VERSION@/$version/" "$root/driver/Version.h.in" >"$out/generated/driver/Version.h.new"
+if cmp -s "$out/generated/driver/Version.h.new" "$out/generated/driver/Version.h"; then
+  rm "$out/generated/driver/Version.h.new"
+else
+  mv "$out/generated/driver/Version.h.new" "$out/generated/driver/Version.h"
+fi
+
+runtime=(console/dos/runtime/Dos.cpp console/dos/runtime/LibC.cpp console/dos/runtime/Start.cpp)
+program=(
+  console/Console.cpp console/ShownText.cpp console/dos/DosConsole.cpp
+  driver/Arguments.cpp driver/ConfigFile.cpp driver/Driver.cpp driver/Main.cpp driver/SaveFileDos.cpp
+  driver/Statement.cpp driver/StatementOutput.cpp driver/TintLabFile.cpp driver/Usage.cpp
+  editor/Editor.cpp editor/Layout260.cpp editor/LayoutXeR1.cpp editor/LayoutXeR5.cpp editor/Preview.cpp
+)
+flags=(
+  -std=c++20 -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-pic
+  -fno-asynchronous-unwind-tables -fno-threadsafe-statics -fno-stack-protector
+  -ffunction-sections -fdata-sections
+  -Wall -Wextra -Wpedantic -Wshadow -Werror
+  -DTINTLAB_TARGET_DOS -DTINTLAB_NATIVE_DOS -I"$root" -I"$out/generated"
+)
+
+# Compiles the sources (six at a time) into $out/obj; the objects' paths
+# go to the array objects.
+compile() {
+  objects=()
+  local pids=() source object
+  for source in "$@"; do
+    object=$out/obj/${source//\//_}.o
+    objects+=("$object")
+    if [ ! -e "$object" ] || [ "$root/$source" -nt "$object" ] ||
+      [ -n "$(find "$root/console" "$root/driver" "$root/editor" "$out/generated" -name '*.h' -newer "$object" -print -quit)" ]; then
+      clang++ "${flags[@]}" -c "$root/$source" -o "$object" &
+      pids+=($!)
+    fi
+    if [ ${#pids[@]} -ge 6 ]; then
+      wait "${pids[0]}"
+      pids=("${pids[@]:1}")
+    fi
+  done
+  local pid
+  for pid in "${pids[@]}"; do wait "$pid"; done
+}
+
+# Links the objects into the MZ program $1 and says its size.
+link() {
+  local exe=$1 elf=$out/${1%.*}.elf image=$out/${1%.*}.bin
+  shift
+  ld -m elf_i386 -T "$root/console/dos/Program.ld" --gc-sections --no-check-sections -o "$elf" "$@"
+  objcopy -O binary "$elf" "$image"
+  symbol() { printf '%d' "0x$(nm "$elf" | awk -v s="$1" '$3 == s { print $1 }')"; }
+  local code data bss size file extra
+  code=$(symbol __code_end)
+  data=$(symbol __data_end)
+  bss=$(symbol __bss_end)
+  size=$((code + data))
+  [ "$(stat -c %s "$image")" -le "$size" ] || { echo "build-dos.sh: $exe: image larger than its segments" >&2; exit 1; }
+  truncate -s "$size" "$image"
+  file=$((32 + size))
+  # Memory beyond the image: the rest of the 64 KB data segment.
+  extra=$(((code + 0x10000 - size + 15) / 16))
+  word() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $(($1 >> 8 & 255)))"; }
+  {
+    printf 'MZ'
+    word $((file % 512)); word $(((file + 511) / 512))
+    word 0; word 2                    # no relocations; a header of 2 paragraphs
+    word "$extra"; word "$extra"      # the memory it needs, and no more
+    word $((code / 16)); word 0xFFF0  # SS:SP: the data segment and its top
+    word 0; word 0; word 0            # checksum, IP, CS
+    word 0x1C; word 0; word 0; word 0 # relocation table, overlay, padding
+    cat "$image"
+  } >"$out/$exe.new"
+  mv "$out/$exe.new" "$out/$exe"
+  echo "build-dos/$exe: $file bytes (code $code, constants and data $((data - 16)), uninitialised $((bss - data)); the stack has the rest of 64 KB)"
+}
+
+compile "${runtime[@]}" "${program[@]}"
+link TINTLAB.EXE "${objects[@]}"
+if [ "${1:-}" = --font-sheet ]; then
+  compile "${runtime[@]}" tools/dos-font/FontSheet.cpp
+  link FONTSHT.EXE "${objects[@]}"
+fi

@@ -1,0 +1,472 @@
+// The real-mode DOS program, build-dos/TINTLAB.EXE, run in DOSBox with the
+// test's scratch directory as C:, keys typed with xdotool and the screen
+// read from screenshots: each 8x16 cell's glyph against the VGA font that
+// DOSBox shows (tests/fixtures/dos/vga-font.txt) and its two colours against
+// the exact VGA palette. Exit statuses come through a batch file
+// (IF ERRORLEVEL), as a DOS user sees them.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "DosBoxSession.h"
+#include "Fixtures.h"
+#include "console/Glyphs.h"
+#include "tests/support/UsageText.h"
+
+namespace tintlab::e2e {
+namespace {
+
+const Font& VgaFont() {
+    static const Font font = ReadFont(std::string(TINTLAB_FIXTURES) + "/dos/vga-font.txt");
+    return font;
+}
+
+// A scratch directory with the program in it, mounted as C:.
+struct DosDirectory {
+    TempDirectory directory;
+    DosDirectory() { std::filesystem::copy_file(TINTLAB_DOS_PROGRAM, directory / "TINTLAB.EXE"); }
+    std::string operator/(const std::string& name) const { return directory / name; }
+};
+
+std::string Command(const std::vector<std::string>& args) {
+    std::string line = "TINTLAB.EXE";
+    for (const auto& a : args) line += " " + a;
+    return line;
+}
+
+std::string StatusLine(const char* area, unsigned value) {
+    char text[96];
+    std::snprintf(text, sizeof text, "Current work area: %s (#%03u=$%02X)", area, value, value);
+    return text;
+}
+
+// The code page 437 bytes of a fixture row (UTF-8).
+std::vector<std::uint8_t> Cp437Row(const std::string& utf8) {
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
+        for (int k = 1; k < length && i + static_cast<std::size_t>(k) < utf8.size(); ++k)
+            c = c << 6 | (static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]) & 0x3F);
+        bytes.push_back(UnicodeToCp437(c));
+        i += static_cast<std::size_t>(length);
+    }
+    bytes.resize(80, ' ');
+    return bytes;
+}
+
+// Whether a cell shows the glyph in the attribute's colours: bit 7 blinks,
+// so a cell with it may also be in the blink's dark phase (background only).
+bool ShowsIn(const DosScreen& s, int column, int row, std::uint8_t glyph, unsigned attribute) {
+    const Rgb foreground = kVga[attribute & 15];
+    const Rgb background = kVga[(attribute >> 4) & 7];
+    if (s.Shows(column, row, glyph, foreground, background)) return true;
+    return (attribute & 0x80) != 0 && s.Shows(column, row, ' ', background, background);
+}
+
+// Empty where every cell of rows 1-24 shows the layout's picture in its
+// slot's attribute; else the first few cells that do not.
+std::string LayoutDifferences(const DosScreen& s, const LayoutFixture& layout,
+                              const std::vector<unsigned>& slots) {
+    std::string report;
+    int wrong = 0;
+    for (int row = 1; row <= 24; ++row) {
+        const std::vector<std::uint8_t> glyphs = Cp437Row(layout.rows[static_cast<std::size_t>(row - 1)]);
+        for (int column = 1; column <= 80; ++column) {
+            const int slot = layout.SlotAt(column, row);
+            const unsigned attribute = slots[static_cast<std::size_t>(slot - 1)];
+            const std::uint8_t glyph = glyphs[static_cast<std::size_t>(column - 1)];
+            if (ShowsIn(s, column, row, glyph, attribute)) continue;
+            if (++wrong <= 8) {
+                const DosCell cell = s.Cell(column, row);
+                char text[160];
+                std::snprintf(text, sizeof text,
+                              "(%d,%d) slot %d: want glyph %02X attribute %02X, got glyph %02X fg %02X%02X%02X bg "
+                              "%02X%02X%02X\n",
+                              column, row, slot, glyph, attribute, cell.glyph, cell.foreground.r,
+                              cell.foreground.g, cell.foreground.b, cell.background.r, cell.background.g,
+                              cell.background.b);
+                report += text;
+            }
+        }
+    }
+    if (wrong > 8) report += "... " + std::to_string(wrong) + " cells in all\n";
+    return report;
+}
+
+// clang-format off
+const char* const kAreaNames[] = {
+    "Border colour",        "Current Settings window", "Today at a Glance window", "Pending Outbound Mail window",
+    "Recent Activity window", "Transfer Status window", "Reverse video colour",    "Pop-Up window colour",
+    "Window border text",   "Window border",           "Sent modem data",          "Received modem data",
+};
+// clang-format on
+
+#define ASSERT_STARTED(session) ASSERT_TRUE((session).Started()) << (session).Failure()
+
+// --- the editor ------------------------------------------------------------
+
+struct EditorCase {
+    const char* label;
+    std::vector<std::string> args;
+    const char* layout;
+    std::vector<unsigned> slots;
+    int pageDowns;  // to reach the work area
+    const char* colourKey;
+    int slot;
+    unsigned newValue;
+};
+
+void PrintTo(const EditorCase& c, std::ostream* out) { *out << c.label; }
+
+// clang-format off
+const EditorCase kEditorCases[] = {
+    {"Eight",  Numbers(8),  "bt260", DistinctThenBuiltIn(8),  6,  "Up",   7,  0x60},
+    {"Ten",    Numbers(10), "xer1",  DistinctThenBuiltIn(10), 9,  "Down", 10, 0x71},
+    {"Twelve", Numbers(12), "xer5",  DistinctThenBuiltIn(12), 11, "Up",   12, 0xBE},
+};
+// clang-format on
+
+class DosEditorE2E : public ::testing::TestWithParam<EditorCase> {};
+
+// The picture in twelve distinct attributes, cell by cell; paging with the
+// status line; a colour key that changes its work area's cells and no
+// other; Esc, the statement and "no".
+TEST_P(DosEditorE2E, PictureColoursAndOneWorkAreaRecoloured) {
+    const EditorCase& c = GetParam();
+    const LayoutFixture layout = ReadLayout(c.layout);
+    DosDirectory dir;
+    DosBoxSession s(dir.directory.Path(), {Command(c.args)}, VgaFont());
+    ASSERT_STARTED(s);
+
+    const std::string firstStatus = StatusLine(kAreaNames[0], c.slots[0]);
+    ASSERT_TRUE(s.WaitFor([&](const DosScreen& screen) {
+        return screen.RowText(25) == firstStatus && LayoutDifferences(screen, layout, c.slots).empty();
+    })) << s.Last().Dump()
+        << LayoutDifferences(s.Last(), layout, c.slots);
+
+    for (int i = 1; i <= c.pageDowns; ++i) {
+        s.Key("Next");
+        const std::string status = StatusLine(kAreaNames[i], c.slots[static_cast<std::size_t>(i)]);
+        ASSERT_TRUE(s.WaitFor([&](const DosScreen& screen) { return screen.RowText(25) == status; }))
+            << s.Last().Dump();
+    }
+    s.Key(c.colourKey);
+    std::vector<unsigned> after = c.slots;
+    after[static_cast<std::size_t>(c.slot - 1)] = c.newValue;
+    const std::string changedStatus = StatusLine(kAreaNames[c.slot - 1], c.newValue);
+    // Each cell shows the new set: the work area's cells the new attribute,
+    // every other cell what it showed before.
+    EXPECT_TRUE(s.WaitFor([&](const DosScreen& screen) {
+        return screen.RowText(25) == changedStatus && LayoutDifferences(screen, layout, after).empty();
+    })) << s.Last().Dump()
+        << LayoutDifferences(s.Last(), layout, after);
+
+    s.Key("Escape");
+    ASSERT_TRUE(s.WaitForRow(kQuestion)) << s.Last().Dump();
+    EXPECT_EQ(s.Last().RowText(1), kHeading);
+    s.Key("n");
+    EXPECT_EQ(s.Finish(), "0") << s.Last().Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, DosEditorE2E, ::testing::ValuesIn(kEditorCases),
+                         [](const auto& p) { return std::string(p.param.label); });
+
+// --- a whole run with a configuration file ---------------------------------
+
+// The colours from the file's Colors line (-1: 65535 in a 16-bit slot),
+// paging, the statement, "y" and the file's own name: its old content is
+// kept as BINKLEY.BAK, and the file holds exactly the two lines.
+TEST(DosRunE2E, ConfigurationReadEditedAndSavedOverWithBackup) {
+    DosDirectory dir;
+    const std::string old = "; my mailer\r\nColors -1 9 10 11 14 12 48 7\r\nBaud 38400\r\n\x1A";
+    WriteBytes(dir / "BINKLEY.CFG", old);
+    DosBoxSession s(dir.directory.Path(), {"TINTLAB.EXE BINKLEY.CFG"}, VgaFont());
+    ASSERT_STARTED(s);
+
+    ASSERT_TRUE(s.WaitForRow("Current work area: Border colour (#65535=$FFFF)")) << s.Last().Dump();
+    s.Key("Next");
+    ASSERT_TRUE(s.WaitForRow(StatusLine(kAreaNames[1], 9))) << s.Last().Dump();
+    s.Key("Prior");
+    ASSERT_TRUE(s.WaitForRow("Current work area: Border colour (#65535=$FFFF)")) << s.Last().Dump();
+    s.Key("Escape");
+    ASSERT_TRUE(s.WaitForRow("Colors 65535 9 10 11 14 12 48 7")) << s.Last().Dump();
+    s.Key("y");
+    ASSERT_TRUE(s.WaitForRow(kPrompt)) << s.Last().Dump();
+    s.Type("BINKLEY.CFG");
+    s.Key("Return");
+    EXPECT_EQ(s.Finish(), "0") << s.Last().Dump();
+    const DosScreen& screen = s.Last();
+    EXPECT_EQ(screen.RowText(1), kHeading);
+    EXPECT_NE(screen.RowOf(kWarning), 0);
+    const int kept = screen.RowOf("Kept the old content as \"BINKLEY.BAK\".");
+    EXPECT_NE(kept, 0) << screen.Dump();
+    EXPECT_EQ(screen.RowText(kept + 1), "Wrote \"BINKLEY.CFG\".") << screen.Dump();
+
+    EXPECT_EQ(ReadFile(dir / "BINKLEY.CFG"), SavedFile("Colors 65535 9 10 11 14 12 48 7"));
+    EXPECT_EQ(ReadFile(dir / "BINKLEY.BAK"), old);
+    // No temporary file is left behind.
+    EXPECT_EQ(DirectoryEntries(dir.directory.Path()),
+              (std::vector<std::string>{"BINKLEY.BAK", "BINKLEY.CFG", "RC.TXT", "TINTLAB.EXE"}));
+}
+
+// The configuration file as DOS reads it, in blocks of 4 KB: a line of 99
+// characters and more is read in parts, the second one a statement, where
+// the parts straddle the first block's end; Ctrl-Z ends the text.
+struct ConfigCase {
+    const char* label;
+    std::string content;
+    const char* statement;
+};
+
+void PrintTo(const ConfigCase& c, std::ostream* out) { *out << c.label; }
+
+std::string FillerLines(int count) {
+    std::string lines;
+    for (int i = 0; i < count; ++i) lines += "; " + std::string(60, 'x') + "\r\n";
+    return lines;
+}
+
+const ConfigCase kConfigCases[] = {
+    // 63 lines of 64 bytes: the long line runs from byte 4032 past 4096.
+    {"PartsAcrossBlocks", FillerLines(63) + std::string(99, 'y') + "Colors 1 2 3 4 5 6 7 8\r\n",
+     "Colors 1 2 3 4 5 6 7 8"},
+    {"CtrlZEndsTheText", "; mine\r\n\x1A\r\nColors 1 2 3 4 5 6 7 8\r\n", kBuiltInStatement},
+};
+
+class DosConfigE2E : public ::testing::TestWithParam<ConfigCase> {};
+
+TEST_P(DosConfigE2E, StatementFromTheTextAsDosReadsIt) {
+    const ConfigCase& c = GetParam();
+    DosDirectory dir;
+    WriteBytes(dir / "BINKLEY.CFG", c.content);
+    DosBoxSession s(dir.directory.Path(), {"TINTLAB.EXE BINKLEY.CFG"}, VgaFont());
+    ASSERT_STARTED(s);
+    ASSERT_TRUE(s.WaitFor([](const DosScreen& screen) {
+        return screen.RowText(25).rfind("Current work area", 0) == 0;
+    })) << s.Last().Dump();
+    s.Key("Escape");
+    EXPECT_TRUE(s.WaitForRow(c.statement)) << s.Last().Dump();
+    s.Key("n");
+    EXPECT_EQ(s.Finish(), "0") << s.Last().Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DosConfigE2E, ::testing::ValuesIn(kConfigCases),
+                         [](const auto& p) { return std::string(p.param.label); });
+
+// A file that TintLab wrote is replaced without a backup.
+TEST(DosRunE2E, OwnFileReplacedWithoutBackup) {
+    DosDirectory dir;
+    WriteBytes(dir / "COLORS.CFG", SavedFile("Colors 1 2 3 4 5 6 7 8"));
+    DosBoxSession s(dir.directory.Path(), {"TINTLAB.EXE /XE1"}, VgaFont());
+    ASSERT_STARTED(s);
+    ASSERT_TRUE(s.WaitForRow(StatusLine(kAreaNames[0], 112))) << s.Last().Dump();
+    s.Key("Escape");
+    ASSERT_TRUE(s.WaitForRow("Colors 112 9 10 11 14 12 48 7 7 7")) << s.Last().Dump();
+    s.Key("Y");
+    ASSERT_TRUE(s.WaitForRow(kPrompt)) << s.Last().Dump();
+    s.Type("colors.cfg");
+    s.Key("Return");
+    EXPECT_EQ(s.Finish(), "0") << s.Last().Dump();
+    EXPECT_NE(s.Last().RowOf("Wrote \"colors.cfg\"."), 0) << s.Last().Dump();
+    EXPECT_EQ(s.Last().RowOf("Kept the old content as \"COLORS.BAK\"."), 0) << s.Last().Dump();
+    EXPECT_EQ(ReadFile(dir / "COLORS.CFG"), SavedFile("Colors 112 9 10 11 14 12 48 7 7 7"));
+    EXPECT_EQ(DirectoryEntries(dir.directory.Path()),
+              (std::vector<std::string>{"COLORS.CFG", "RC.TXT", "TINTLAB.EXE"}));
+}
+
+// --- saves that are refused ------------------------------------------------
+
+struct RefusedCase {
+    const char* label;
+    const char* name;  // as typed
+    const char* line;  // what the program says
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.label; }
+
+// DOSBox shows no DOS attributes of the host's files: a file that the host
+// does not let be changed (immutable for root, read-only otherwise) is the
+// read-only file here, and its rename to the backup is what DOS refuses.
+const RefusedCase kRefusedCases[] = {
+    {"ReadOnly", "locked.cfg",
+     "Could not keep the old content as \"LOCKED.BAK\": Permission denied. Nothing written."},
+    {"Directory", "subdir", "Could not write \"subdir\": Is a directory"},
+    {"Device", "nul", "Could not write \"nul\": This is the name of a device, not of a file"},
+    {"DeviceWithExtension", "com1.cfg",
+     "Could not write \"com1.cfg\": This is the name of a device, not of a file"},
+    {"NoSuchDirectory", "NODIR\\BINKLEY.CFG", "Could not write \"NODIR\\BINKLEY.CFG\": No such directory"},
+    {"NoSuchDrive", "Q:BINKLEY.CFG", "Could not write \"Q:BINKLEY.CFG\": No such drive"},
+    // 60 characters typed, 57 taken.
+    {"LongNameCut", "NODIR\\XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX",
+     "Could not write \"NODIR\\XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX\": No such directory"},
+};
+
+// Makes a file unchangeable on the host for the test's length.
+class LockedFile {
+public:
+    explicit LockedFile(const std::string& path) : path_(path) {
+        EXPECT_EQ(chmod(path.c_str(), 0444), 0);
+        if (geteuid() == 0) {
+            locked_ = SetImmutable(true);
+            EXPECT_TRUE(locked_) << "cannot make " << path << " immutable";
+        }
+    }
+    ~LockedFile() {
+        if (locked_) SetImmutable(false);
+        chmod(path_.c_str(), 0644);
+    }
+    LockedFile(const LockedFile&) = delete;
+    LockedFile& operator=(const LockedFile&) = delete;
+
+private:
+    bool SetImmutable(bool on) {
+        const int fd = open(path_.c_str(), O_RDONLY);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        close(fd);
+        return done;
+    }
+
+    std::string path_;
+    bool locked_ = false;
+};
+
+class DosRefusedE2E : public ::testing::TestWithParam<RefusedCase> {};
+
+// A clear line, exit status 1, and nothing changed.
+TEST_P(DosRefusedE2E, ClearMessageStatusOneNothingChanged) {
+    const RefusedCase& c = GetParam();
+    DosDirectory dir;
+    WriteBytes(dir / "LOCKED.CFG", "keep me\r\n");
+    std::filesystem::create_directory(dir / "SUBDIR");
+    const LockedFile locked(dir / "LOCKED.CFG");
+    std::vector<std::string> expected = DirectoryEntries(dir.directory.Path());
+    expected.push_back("RC.TXT");
+    std::sort(expected.begin(), expected.end());
+
+    DosBoxSession s(dir.directory.Path(), {"TINTLAB.EXE"}, VgaFont());
+    ASSERT_STARTED(s);
+    ASSERT_TRUE(s.WaitForRow(StatusLine(kAreaNames[0], 112))) << s.Last().Dump();
+    s.Key("Escape");
+    ASSERT_TRUE(s.WaitForRow(kBuiltInStatement)) << s.Last().Dump();
+    s.Key("y");
+    ASSERT_TRUE(s.WaitForRow(kPrompt)) << s.Last().Dump();
+    s.Type(c.name);
+    s.Key("Return");
+    EXPECT_EQ(s.Finish(), "1") << s.Last().Dump();
+    EXPECT_TRUE(s.Last().Contains(c.line)) << s.Last().Dump();
+    EXPECT_EQ(ReadFile(dir / "LOCKED.CFG"), "keep me\r\n");
+    EXPECT_EQ(DirectoryEntries(dir.directory.Path()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, DosRefusedE2E, ::testing::ValuesIn(kRefusedCases),
+                         [](const auto& p) { return std::string(p.param.label); });
+
+// --- the usage text and the break keys -------------------------------------
+
+TEST(DosRunE2E, UsageTextAndStatusZero) {
+    DosDirectory dir;
+    DosBoxSession s(dir.directory.Path(), {"TINTLAB.EXE /?"}, VgaFont());
+    ASSERT_STARTED(s);
+    EXPECT_EQ(s.Finish(), "0");
+    // The text ends without a line break, so the batch's pause follows it
+    // on its last row.
+    const DosScreen& screen = s.Last();
+    const int first = screen.RowOf(kUsageRows.front());
+    ASSERT_NE(first, 0) << screen.Dump() << s.Last().Dump();
+    for (std::size_t i = 0; i + 1 < kUsageRows.size(); ++i)
+        EXPECT_EQ(screen.RowText(first + static_cast<int>(i)), kUsageRows[i]) << screen.Dump();
+    const std::string last = screen.RowText(first + static_cast<int>(kUsageRows.size()) - 1);
+    EXPECT_EQ(last.substr(0, std::string(kUsageRows.back()).size()), kUsageRows.back()) << screen.Dump();
+}
+
+// A configuration file that cannot be read: one clear line, exit status 1.
+// Double quotes group blanks into one argument, as DOS C runtimes split a
+// command line: eight numbers in quotes are one argument, a path.
+struct UnreadableCase {
+    const char* label;
+    const char* argument;
+    const char* line;
+};
+
+void PrintTo(const UnreadableCase& c, std::ostream* out) { *out << c.label; }
+
+const UnreadableCase kUnreadableCases[] = {
+    {"QuotedNumbers", "\"112 9 10 11 14 12 48 7\"",
+     "tintlab-dos: cannot read configuration file \"112 9 10 11 14 12 48 7\": No such file or directory "
+     "(tintlab-dos '-?' shows the usage)"},
+    {"Directory", "SUBDIR",
+     "tintlab-dos: cannot read configuration file \"SUBDIR\": Is a directory (tintlab-dos '-?' shows the usage)"},
+};
+
+class DosUnreadableE2E : public ::testing::TestWithParam<UnreadableCase> {};
+
+TEST_P(DosUnreadableE2E, OneLineAndStatusOne) {
+    const UnreadableCase& c = GetParam();
+    DosDirectory dir;
+    std::filesystem::create_directory(dir / "SUBDIR");
+    DosBoxSession s(dir.directory.Path(), {std::string("TINTLAB.EXE ") + c.argument}, VgaFont());
+    ASSERT_STARTED(s);
+    EXPECT_EQ(s.Finish(), "1") << s.Last().Dump();
+    EXPECT_TRUE(s.Last().Contains(c.line)) << s.Last().Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, DosUnreadableE2E, ::testing::ValuesIn(kUnreadableCases),
+                         [](const auto& p) { return std::string(p.param.label); });
+
+// A screen that is not 80x25 colour text (a monochrome display's mode 7):
+// the usage text still comes, through DOS; the editor does not start, and
+// the exit status says so.
+TEST(DosRunE2E, MonochromeScreenGetsNoEditor) {
+    struct Case {
+        const char* argument;
+        const char* status;
+    };
+    for (const Case c : {Case{"", "1"}, Case{" /?", "0"}}) {
+        DosDirectory dir;
+        DosBoxSession s(dir.directory.Path(), {std::string("TINTLAB.EXE") + c.argument}, VgaFont(), "hercules");
+        ASSERT_STARTED(s);
+        EXPECT_EQ(s.Finish(), c.status) << "TINTLAB.EXE" << c.argument;
+    }
+}
+
+// Ctrl-Break and Ctrl-C in the editor and at the prompt are no way out:
+// the editor goes on, and so does the prompt.
+TEST(DosRunE2E, BreakKeysDoNotEndTheProgram) {
+    DosDirectory dir;
+    DosBoxSession s(dir.directory.Path(), {"TINTLAB.EXE"}, VgaFont());
+    ASSERT_STARTED(s);
+    ASSERT_TRUE(s.WaitForRow(StatusLine(kAreaNames[0], 112))) << s.Last().Dump();
+    s.Key("ctrl+Pause");
+    s.Key("ctrl+c");
+    s.Key("Right");
+    ASSERT_TRUE(s.WaitForRow(StatusLine(kAreaNames[0], 113))) << s.Last().Dump();
+    s.Key("Escape");
+    ASSERT_TRUE(s.WaitForRow("Colors 113 9 10 11 14 12 48 7")) << s.Last().Dump();
+    s.Key("y");
+    ASSERT_TRUE(s.WaitForRow(kPrompt)) << s.Last().Dump();
+    s.Key("ctrl+Pause");
+    s.Key("ctrl+c");
+    s.Type("out.cfg");
+    s.Key("Return");
+    EXPECT_EQ(s.Finish(), "0");
+    EXPECT_NE(s.Last().RowOf("Wrote \"out.cfg\"."), 0) << s.Last().Dump();
+    EXPECT_EQ(ReadFile(dir / "OUT.CFG"), SavedFile("Colors 113 9 10 11 14 12 48 7"));
+}
+
+}  // namespace
+}  // namespace tintlab::e2e
