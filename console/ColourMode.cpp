@@ -99,22 +99,37 @@ ColourMode ModeWithoutAnswer(const ColourFacts& f) {
     // The Linux console has 8 colours and brightens by bold and blink; it has
     // them even where no terminfo entry is found.
     if (f.term == "linux") return ColourMode::Eight;
-    if (f.terminfoColours >= 8) return ColourMode::Eight;
+    if (f.terminfoColours >= 8) return StartsWith(f.term, "linux") ? ColourMode::Eight : ColourMode::EightSteady;
     return ColourMode::Monochrome;
 }
 
+// Where an answer may give more colours than TERM and terminfo do.
+bool AnswerMayDecide(const ColourFacts& facts) {
+    const ColourMode mode = ModeWithoutAnswer(facts);
+    const bool below =
+        mode == ColourMode::Palette256 || mode == ColourMode::Sixteen || mode == ColourMode::EightSteady;
+    return below && !StartsWith(facts.term, "linux");
+}
+
+bool IsScreen(const ColourFacts& facts) { return StartsWith(facts.term, "screen"); }
+
 }  // namespace
 
-bool ShouldAskForDirectColour(const ColourFacts& facts) {
-    const ColourMode mode = ModeWithoutAnswer(facts);
-    if (mode != ColourMode::Palette256 && mode != ColourMode::Sixteen) return false;
-    return !StartsWith(facts.term, "linux") && !StartsWith(facts.term, "screen");
+bool ShouldAskForDirectColour(const ColourFacts& facts) { return AnswerMayDecide(facts) && !IsScreen(facts); }
+
+Question QuestionFor(const ColourFacts& facts) {
+    if (ShouldAskForDirectColour(facts)) return Question::Colours;
+    return IsScreen(facts) && ModeWithoutAnswer(facts) != ColourMode::Monochrome ? Question::Who : Question::None;
 }
 
 ColourMode DecideColourMode(const ColourFacts& facts) {
-    if (facts.answer == ColourAnswer::DirectColour && ShouldAskForDirectColour(facts))
-        return ColourMode::TrueColour;
-    return ModeWithoutAnswer(facts);
+    const ColourMode mode = ModeWithoutAnswer(facts);
+    if (!AnswerMayDecide(facts)) return mode;
+    const bool asked = !IsScreen(facts);
+    if (facts.knownDirect || (asked && facts.answer == ColourAnswer::DirectColour)) return ColourMode::TrueColour;
+    if (mode != ColourMode::Palette256 && (facts.knownPalette || (asked && facts.paletteAnswered)))
+        return ColourMode::Palette256;
+    return mode;
 }
 
 AttributeColours SplitAttribute(std::uint8_t attribute, Bit7 bit7) {
@@ -154,6 +169,11 @@ void AppendSgr(OutputBuffer& out, std::uint8_t attribute, ColourMode mode, Bit7 
         AppendParameter(out, 40 + Ansi(c.background));
         blink = blink || Bright(c.background);
         break;
+    case ColourMode::EightSteady:
+        if (Bright(c.foreground)) AppendParameter(out, 1);
+        AppendParameter(out, 30 + Ansi(c.foreground));
+        AppendParameter(out, 40 + Ansi(c.background));
+        break;
     case ColourMode::Monochrome:
         if (Luminance(c.background) > Luminance(c.foreground))
             AppendParameter(out, 7);
@@ -182,6 +202,11 @@ Pen PenFor(std::uint8_t attribute, ColourMode mode, Bit7 bit7) {
         pen.bold = Bright(c.foreground);
         pen.blink = c.blink || Bright(c.background);
         break;
+    case ColourMode::EightSteady:
+        pen.foreground = static_cast<std::int8_t>(c.foreground & 7u);
+        pen.background = static_cast<std::int8_t>(c.background & 7u);
+        pen.bold = Bright(c.foreground);
+        break;
     case ColourMode::Monochrome:
         pen.reverse = Luminance(c.background) > Luminance(c.foreground);
         pen.bold = !pen.reverse && Bright(c.foreground);
@@ -205,6 +230,7 @@ int ColourParameter(char* out, bool background, std::uint8_t pcColour, ColourMod
         return std::snprintf(out, kColourParameterSize, "%u", base + Ansi(colour));
     }
     case ColourMode::Eight:
+    case ColourMode::EightSteady:
         return std::snprintf(out, kColourParameterSize, "%u", (background ? 40u : 30u) + Ansi(colour));
     case ColourMode::Monochrome: break;
     }

@@ -10,7 +10,10 @@
 
 namespace tintlab {
 
-enum class ColourMode { Monochrome, Eight, Sixteen, Palette256, TrueColour };
+// Eight is the Linux console's: a bright background is sent as blink, which
+// it shows bright. EightSteady is every other terminal of 8 colours, where
+// blink blinks: a bright background shows as its dark counterpart.
+enum class ColourMode { Monochrome, Eight, EightSteady, Sixteen, Palette256, TrueColour };
 
 // What the terminal answered when asked whether it shows direct colour:
 // nothing (or it was not asked), yes, or an answer without it.
@@ -23,19 +26,31 @@ struct ColourFacts {
     int terminfoColours = -1;     // terminfo colors, -1 or -2 where it has none
     bool terminfoDirect = false;  // terminfo has RGB or Tc: direct colour
     ColourAnswer answer = ColourAnswer::None;
+    // The colours were reported back as a 256-colour palette entry.
+    bool paletteAnswered = false;
+    // What is known of the terminal that identified itself (KnownTerminals).
+    bool knownDirect = false;
+    bool knownPalette = false;
 };
 
 // Decides from the facts: COLORTERM truecolor or 24bit, then terminfo's
-// direct colour or a colour count of 2^24, then the terminal's answer, then
+// direct colour or a colour count of 2^24, then what the terminal said (its
+// colour report, or what is known of a terminal that said who it is), then
 // the colour count and the terminal's name. Every rule about particular
-// terminals lives here.
+// terminals lives here, but for what KnownTerminals knows of each.
 ColourMode DecideColourMode(const ColourFacts& facts);
 
 // Whether to ask the terminal about direct colour: neither the environment
-// nor terminfo decides it, the terminal would otherwise get 256 or 16
-// colours, and it is neither the Linux console nor GNU screen (which shows
-// its own colours over the real terminal's).
+// nor terminfo decides it, the terminal would otherwise get 256, 16 or 8
+// colours, and it is neither the Linux console nor GNU screen (which prints
+// the question's strings on the real terminal).
 bool ShouldAskForDirectColour(const ColourFacts& facts);
+
+// What to ask the terminal as the editor starts: nothing, only who it is
+// (GNU screen's names, where the answer tells screen from tmux), or the
+// colour question with who it is.
+enum class Question { None, Who, Colours };
+Question QuestionFor(const ColourFacts& facts);
 
 // The parts of an attribute byte as the display shows them: foreground and
 // background as PC colours (0 black ... 15 white) and whether the text blinks.
@@ -54,15 +69,16 @@ std::uint8_t Xterm256Index(std::uint8_t pcColour);
 // left to the terminal's own theme.
 //
 // Eight: bright foregrounds are bold (1); a bright background is blink (5),
-// which the Linux console shows as a bright background. Blink from bit 7 of
-// the DOS profile is 5 in every mode. Monochrome shows reverse video (7) when
+// which the Linux console shows as a bright background. EightSteady: bold
+// as well, and a bright background is sent as its dark counterpart. Blink
+// from bit 7 of the DOS profile is 5 in every mode. Monochrome shows reverse video (7) when
 // the background is brighter than the foreground, bold for a bright
 // foreground otherwise.
 void AppendSgr(OutputBuffer& out, std::uint8_t attribute, ColourMode mode, Bit7 bit7);
 
 // What the terminal draws the next characters with: the colours as the mode
 // sends them (PC colour numbers; Eight keeps 0-7 and brightens by bold and
-// blink) and the attributes. kOwnColour is the terminal's own colour, as a
+// blink, EightSteady by bold only) and the attributes. kOwnColour is the terminal's own colour, as a
 // reset leaves it.
 struct Pen {
     static constexpr std::int8_t kOwnColour = -1;

@@ -66,6 +66,20 @@ bool CapabilityIsDirect(std::string_view body) {
     return equals == std::string_view::npos || body.substr(equals + 1) != "30";
 }
 
+// Whether a DECRQSS colour report sets the foreground as an entry of the
+// 256-colour palette (38;5;16, as a terminal that maps the direct colour of
+// the question to its palette reports it).
+bool ColoursAreFromPalette(std::string_view body) {
+    for (const std::string_view form : {std::string_view("38;5;"), std::string_view("38:5:")}) {
+        for (std::size_t at = body.find(form); at != std::string_view::npos; at = body.find(form, at + 1)) {
+            const bool starts = at == 0 || body[at - 1] == ';';
+            const std::size_t next = at + form.size();
+            if (starts && next < body.size() && IsDigit(static_cast<std::uint8_t>(body[next]))) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string_view ColourAnswerReader::Feed(std::uint8_t byte) {
@@ -110,17 +124,45 @@ bool ColourAnswerReader::Step(std::uint8_t byte) {
     case State::Escape:
         if (byte == '[') return go(State::CsiStart);
         return byte == 'P' && go(State::DcsStart);
-    case State::CsiStart: return byte == '?' && go(State::Attributes);
+    case State::CsiStart:
+        if (byte == '?') return go(State::Attributes);
+        if (byte == '>') return go(State::Secondary);
+        return positionAsked_ && IsDigit(byte) && go(State::Position);
     case State::Attributes:
         if (byte == 'c') {
             answered_ = true;
-            complete_ = true;
+            if (fences_ > 0) --fences_;
             heldLength_ = 0;
             state_ = State::Ground;
             return true;
         }
         return (IsDigit(byte) || byte == ';') && go(State::Attributes);
+    case State::Secondary:
+        if (byte == 'c') {
+            TakeNumbers(answers_.secondary, 3);
+            answered_ = true;
+            heldLength_ = 0;
+            state_ = State::Ground;
+            return true;
+        }
+        return (IsDigit(byte) || byte == ';') && go(State::Secondary);
+    case State::Position:
+        if (byte == 'R') {
+            int position[2] = {0, 0};
+            if (!TakeNumbers(position, 2) || position[0] <= 0 || position[1] <= 0) return false;
+            answers_.row = position[0];
+            answers_.column = position[1];
+            positionAsked_ = false;
+            answered_ = true;
+            heldLength_ = 0;
+            state_ = State::Ground;
+            return true;
+        }
+        return (IsDigit(byte) || byte == ';') && go(State::Position);
+    case State::DcsVersion: return byte == '|' && go(State::DcsBody);
     case State::DcsStart:
+        if (byte == '>') return go(State::DcsVersion);
+        [[fallthrough]];
     case State::DcsStatus:
         if (IsDigit(byte)) return go(State::DcsStatus);
         return (byte == '$' || byte == '+') && go(State::DcsKind);
@@ -161,7 +203,37 @@ void ColourAnswerReader::TakeReport() {
     const char kind = report[digits];
     const std::string_view body = report.substr(digits + 2);
     answered_ = true;
+    if (kind == '>') {
+        const std::size_t length =
+            body.size() < TerminalAnswers::kMaxVersion ? body.size() : TerminalAnswers::kMaxVersion;
+        body.copy(answers_.version, length);
+        answers_.version[length] = '\0';
+        return;
+    }
+    if (kind == '$' && ColoursAreFromPalette(body)) answers_.palette = true;
     if (kind == '$' ? ColoursAreDirect(body) : status == "1" && CapabilityIsDirect(body)) direct_ = true;
+}
+
+// The numbers of a held CSI answer (ESC [, a prefix or none, digits and ';',
+// the final byte not yet held): as many as fit, -1 for an empty one; false
+// where there are more than count.
+bool ColourAnswerReader::TakeNumbers(int* numbers, std::size_t count) const {
+    std::size_t at = 2;
+    if (at < heldLength_ && !IsDigit(static_cast<std::uint8_t>(held_[at])) && held_[at] != ';') ++at;
+    std::size_t index = 0;
+    int value = -1;
+    for (; at <= heldLength_; ++at) {
+        const char c = at < heldLength_ ? held_[at] : ';';
+        if (c == ';') {
+            if (index == count) return false;
+            numbers[index++] = value;
+            value = -1;
+        } else {
+            const int digit = c - '0';
+            value = value < 0 ? digit : value < 10000000 ? value * 10 + digit : value;
+        }
+    }
+    return true;
 }
 
 }  // namespace tintlab

@@ -44,8 +44,12 @@ constexpr int kOutput = STDOUT_FILENO;
 //   ESC [ ? 9 l ... ESC [ ? 1006 l  every mouse and focus report off, as the
 //                                   editor starts and after a stop, where
 //                                   keys read like reports (SCO consoles)
-//   the colour question of ColourQuery.h and the repeat probe of
-//   RepeatProbe.h, once, as the editor starts
+//   ESC [ 2 ; 1 H                   the cursor away from where it started,
+//                                   before the alternate screen is left
+//   the questions of ColourQuery.h: the cursor position before the
+//   alternate screen and after it, the colour question (or who the terminal
+//   is) as the editor starts; the repeat probe of RepeatProbe.h, once, as
+//   the editor starts
 constexpr const char* kPlainColours = "\x1b[0m";
 constexpr const char* kClearHome = "\x1b[H\x1b[2J";
 constexpr const char* kPlainClearHome = "\x1b[0m\x1b[H\x1b[2J";
@@ -229,23 +233,32 @@ bool TerminalConsole::BeginFullScreen() {
     if (!TakeKeyboard()) return false;
     fullScreen_ = true;
     renderer_.StartFullScreen();
+    // The answers come on the input: only where that is the same terminal,
+    // in raw mode, so that nothing is echoed.
+    askable_ = keyboardTaken_ && outputIsTerminal_ && SameTerminal(kInput, kOutput);
+    // Where the cursor is before the alternate screen: after leaving it, the
+    // cursor is back there only where the terminal really switched. The
+    // question that follows ends its answer; where none does, it ends itself.
+    if (askable_ && *terminfo::String("rmcup") != '\0' && tty::WindowSize(kOutput, startWidth_, startHeight_)) {
+        if (QuestionFor(colourFacts_) == Question::None) {
+            SendQuestion(kPositionQuestion);
+        } else {
+            BeginAnswers();
+            out_.Append(kPositionRequest);
+        }
+        answers_.ExpectPosition();
+    }
     out_.Append(terminfo::Sequence("smcup"));
     // Terminals that draw lines through a second character set get it ready.
     if (setup_.glyphs == GlyphMode::Acs) out_.Append(terminfo::Sequence("enacs"));
-    if (keysLookLikeReports_) {
-        // SCO-style keys: a report that another program left on would read
-        // as F1 or Page Up, so none may come, and the mouse stays unused.
-        out_.Append(kReportsOff);
-    } else if (keyboardTaken_ && ReportsMouseButtons(term_, terminfo::String("kmous"))) {
-        // Only where the restore bytes can switch it off again.
-        out_.Append(kMouseOn);
-        mouseOn_ = true;
-        decoder_.DeliverMouse(true);
-    }
+    // SCO-style keys: a report that another program left on would read as
+    // F1 or Page Up, so none may come, and the mouse stays unused.
+    if (keysLookLikeReports_) out_.Append(kReportsOff);
     SendNow(kPlainClearHome);
     UpdateRestoreBytes();
     AskForRepeat();
-    AskForDirectColour();
+    AskTheTerminal();
+    SwitchMouseOnWhereWanted();
     return true;
 }
 
@@ -254,7 +267,7 @@ bool TerminalConsole::BeginFullScreen() {
 // first frames go without repeats, and the answer, whenever it comes, is
 // taken out of the input on its way to the keys.
 void TerminalConsole::AskForRepeat() {
-    if (!keyboardTaken_ || !outputIsTerminal_ || !SameTerminal(kInput, kOutput)) return;
+    if (!askable_) return;
     int columns = 0;
     int rows = 0;
     if (!tty::WindowSize(kOutput, columns, rows)) return;
@@ -262,28 +275,28 @@ void TerminalConsole::AskForRepeat() {
     SendNow(MakeRepeatQuestion(columns).View());
     repeatAnswer_ = RepeatAnswerReader(columns);
     repeatAsked_ = true;
-    // The probe's glyphs are wiped with the colour question's, or here.
-    if (!ShouldAskForDirectColour(colourFacts_)) SendNow(kPlainClearHome);
+    // The probe's glyphs are wiped with the question's, or here.
+    if (QuestionFor(colourFacts_) == Question::None) SendNow(kPlainClearHome);
 }
 
-// Reads what the terminal sent into bytes; kept is how many of them are
-// for the keys, the answer to the repeat probe taken out. A read that held
-// only that answer keeps none, but is no end of input.
-ssize_t TerminalConsole::ReadTerminal(unsigned char* bytes, std::size_t size, std::size_t& kept) {
-    kept = 0;
+// Reads what the terminal sent and passes it on byte by byte: the answer to
+// the repeat probe taken out (once the cursor position asked before the
+// alternate screen has come, which is also a position report), the rest
+// through the reader of the other answers to the keys. What read gave.
+ssize_t TerminalConsole::ReadTerminal(unsigned char* bytes, std::size_t size) {
     const ssize_t n = read(kInput, bytes, size);
     if (n <= 0) return n;
-    if (!repeatAsked_) {
-        kept = static_cast<std::size_t>(n);
-        return n;
+    for (ssize_t i = 0; i < n; ++i) {
+        if (!repeatAsked_ || (answersPending_ && answers_.PositionAwaited())) {
+            FeedInput(bytes[i]);
+            continue;
+        }
+        for (const char c : repeatAnswer_.Feed(bytes[i])) FeedInput(static_cast<std::uint8_t>(c));
     }
-    const auto keep = [&](std::string_view passed) {
-        for (const char c : passed) bytes[kept++] = static_cast<unsigned char>(c);
-    };
-    for (ssize_t i = 0; i < n; ++i) keep(repeatAnswer_.Feed(bytes[i]));
+    if (!repeatAsked_) return n;
     // A report is written whole: the start of one left at the end of a
     // read is a key (a lone Esc must not wait here).
-    keep(repeatAnswer_.Finish());
+    for (const char c : repeatAnswer_.Finish()) FeedInput(static_cast<std::uint8_t>(c));
     if (repeatAnswer_.Answered()) {
         repeatAsked_ = false;
         setup_.repeats = repeatAnswer_.Repeats();
@@ -292,20 +305,45 @@ ssize_t TerminalConsole::ReadTerminal(unsigned char* bytes, std::size_t size, st
     return n;
 }
 
-// Asks the terminal whether it shows direct colour, on the cleared screen
-// before the first frame, and waits a short while for the answers. Keys
-// typed meanwhile go on to the decoder.
-void TerminalConsole::AskForDirectColour() {
-    // The answer comes on the input: only where that is the same terminal,
-    // in raw mode, so that nothing is echoed.
-    if (!keyboardTaken_ || !outputIsTerminal_ || !SameTerminal(kInput, kOutput) ||
-        !ShouldAskForDirectColour(colourFacts_)) {
-        return;
+// Asks the terminal who it is and whether it shows direct colour, on the
+// cleared screen before the first frame, and waits a short while for the
+// answers. Keys typed meanwhile go on to the decoder; answers that come
+// later are still taken (ReadInput) and the editor painted again.
+void TerminalConsole::AskTheTerminal() {
+    const Question question = askable_ ? QuestionFor(colourFacts_) : Question::None;
+    if (question == Question::None) return;
+    SendQuestion(question == Question::Colours ? kColourQuestion : kWhoQuestion);
+    WaitForAnswers(kColourAnswerWait);
+    ApplyAnswers();
+    // A terminal that showed the question instead of taking it has it wiped.
+    SendNow(kPlainClearHome);
+}
+
+// Sends a question that ends with the device attributes, and awaits its
+// answers (with those of the questions before it) until the late wait ends.
+void TerminalConsole::SendQuestion(std::string_view question) {
+    BeginAnswers();
+    if (!fenceFree_) answers_.ExpectFence();
+    fenceFree_ = false;
+    SendNow(question);
+}
+
+// Answers are awaited from now on, until the late wait ends.
+void TerminalConsole::BeginAnswers() {
+    if (!answersPending_) {
+        answers_ = ColourAnswerReader();
+        answersPending_ = true;
+        fenceFree_ = true;
     }
-    SendNow(kColourQuestion);
-    ColourAnswerReader reader;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kColourAnswerWait);
-    while (!reader.Complete()) {
+    answersDeadline_ =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kColourAnswerWait + kLateAnswerWait);
+}
+
+// Reads the terminal's input until every awaited answer has come or the
+// time is up; true where they all came.
+bool TerminalConsole::WaitForAnswers(int milliseconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (answersPending_) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
         if (left <= 0) break;
@@ -314,29 +352,83 @@ void TerminalConsole::AskForDirectColour() {
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) break;
         unsigned char bytes[64];
-        std::size_t kept = 0;
-        const ssize_t n = ReadTerminal(bytes, sizeof bytes, kept);
+        const ssize_t n = ReadTerminal(bytes, sizeof bytes);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         // The key loop finds out what became of the terminal.
         if (n <= 0) break;
-        for (std::size_t i = 0; i < kept; ++i) {
-            if (reader.Complete()) {
-                decoder_.Feed(bytes[i]);
-                continue;
-            }
-            for (const char key : reader.Feed(bytes[i])) decoder_.Feed(static_cast<std::uint8_t>(key));
-        }
     }
-    for (const char key : reader.Finish()) decoder_.Feed(static_cast<std::uint8_t>(key));
-    colourFacts_.answer = reader.Answer();
+    return !answersPending_;
+}
+
+// One byte from the terminal: through the reader of the answers while some
+// are awaited, then to the key decoder.
+void TerminalConsole::FeedInput(std::uint8_t byte) {
+    if (!answersPending_) {
+        decoder_.Feed(byte);
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    const bool held = answers_.Holding();
+    if (answers_.HoldsEscapeOnly()) escapeStoodAlone_ = now - escapeHeldAt_ > std::chrono::milliseconds(keyWait_);
+    const bool stoodAlone = held && escapeStoodAlone_;
+    const std::string_view released = answers_.Feed(byte);
+    // A new answer may begin with this byte.
+    if (answers_.Holding() && (!held || !released.empty())) {
+        escapeHeldAt_ = now;
+        escapeStoodAlone_ = false;
+    }
+    std::size_t from = 0;
+    if (stoodAlone && !released.empty()) {
+        // No answer after all, and the Esc it began with came alone: the
+        // Esc key, as the decoder would have taken it without the reader.
+        decoder_.Feed(static_cast<std::uint8_t>(released[0]));
+        decoder_.Timeout();
+        from = 1;
+    }
+    for (const char key : released.substr(from)) decoder_.Feed(static_cast<std::uint8_t>(key));
+    if (answers_.Complete()) answersPending_ = false;
+}
+
+// The late wait is over: what the reader held was no answer after all.
+void TerminalConsole::EndAnswers() {
+    if (!answersPending_) return;
+    answersPending_ = false;
+    for (const char key : answers_.Finish()) decoder_.Feed(static_cast<std::uint8_t>(key));
+}
+
+// Takes what the terminal has answered so far: who it is, its colours (the
+// editor painted again where they change) and the mouse.
+void TerminalConsole::ApplyAnswers() {
+    const TerminalAnswers& answers = answers_.Answers();
+    if (startRow_ == 0 && answers.row > 0) {
+        startRow_ = answers.row;
+        startColumn_ = answers.column;
+    }
+    known_ = IdentifyTerminal(answers);
+    colourFacts_.answer = answers_.Answer();
+    colourFacts_.paletteAnswered = answers.palette;
+    colourFacts_.knownDirect = known_.traits.directColour;
+    colourFacts_.knownPalette = known_.traits.palette256;
     const ColourMode colours = DecideColourMode(colourFacts_);
-    if (colours != setup_.colours) {
+    if (fullScreen_ && colours != setup_.colours) {
         setup_.colours = colours;
         renderer_.Setup(setup_);
         renderer_.StartFullScreen();
     }
-    // A terminal that showed the question instead of taking it has it wiped.
-    SendNow(kPlainClearHome);
+    SwitchMouseOnWhereWanted();
+}
+
+// Mouse reporting in the editor, where the terminal has it and a lone Esc
+// still arrives alone with it on, and only where the restore bytes can
+// switch it off again.
+void TerminalConsole::SwitchMouseOnWhereWanted() {
+    if (!fullScreen_ || mouseOn_ || !keyboardTaken_ || keysLookLikeReports_) return;
+    if (!ReportsMouseButtons(term_, terminfo::String("kmous"))) return;
+    if (MouseHoldsLoneEscape(term_, known_.name.empty() ? nullptr : &known_.traits)) return;
+    SendNow(kMouseOn);
+    mouseOn_ = true;
+    decoder_.DeliverMouse(true);
+    UpdateRestoreBytes();
 }
 
 void TerminalConsole::EndFullScreen() {
@@ -344,7 +436,10 @@ void TerminalConsole::EndFullScreen() {
     ShowModel();
     SwitchMouseOff();
     out_.Append(kPlainColours);
-    out_.Append(LeaveFullScreenBytes());
+    const bool stayed = AlternateScreenStayed();
+    // A terminal that ignored the alternate screen (GNU screen without
+    // altscreen) still shows the editor: cleared, as on the Linux console.
+    if (stayed) SendNow(kClearHome);
     fullScreen_ = false;
     tooSmall_ = false;
     // The model now stands for the fresh page, not the editor's screen.
@@ -357,6 +452,30 @@ void TerminalConsole::EndFullScreen() {
     FollowWindowWidth();
     ShowModel();
     UpdateRestoreBytes();
+}
+
+// Leaves the alternate screen and finds out whether the terminal really
+// switched back: the cursor, put elsewhere first, is then where it was
+// before the editor. Only where that position is known and the window kept
+// its size; the terminal's answer is awaited as long as late answers are.
+bool TerminalConsole::AlternateScreenStayed() {
+    // A window resized meanwhile may have moved the cursor the terminal kept.
+    int width = 0;
+    int height = 0;
+    const bool sameWindow =
+        tty::WindowSize(kOutput, width, height) && width == startWidth_ && height == startHeight_;
+    if (startRow_ == 0 || answersPending_ || repeatAsked_ || !askable_ || !sameWindow) {
+        out_.Append(LeaveFullScreenBytes());
+        return false;
+    }
+    const bool home = startRow_ == 1 && startColumn_ == 1;
+    out_.Append(home ? "\x1b[2;1H" : "\x1b[H");
+    out_.Append(LeaveFullScreenBytes());
+    SendQuestion(kPositionQuestion);
+    answers_.ExpectPosition();
+    WaitForAnswers(kLateAnswerWait);
+    const TerminalAnswers& answers = answers_.Answers();
+    return answers.row > 0 && (answers.row != startRow_ || answers.column != startColumn_);
 }
 
 bool TerminalConsole::Finish() {
@@ -555,7 +674,20 @@ bool TerminalConsole::TakeQueued(bool pointer, InputEvent& event) {
 void TerminalConsole::ReadInput() {
     pollfd fds[2] = {{kInput, POLLIN, 0}, {tty::WakeDescriptor(), POLLIN, 0}};
     const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
-    const int ready = poll(fds, count, decoder_.Waiting() ? keyWait_ : -1);
+    // The key wait for an Esc, and the end of the wait for late answers.
+    int timeout = decoder_.Waiting() ? keyWait_ : -1;
+    bool keyTimer = decoder_.Waiting();
+    if (answersPending_) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(answersDeadline_ -
+                                                                                std::chrono::steady_clock::now())
+                              .count();
+        const int late = left > 0 ? static_cast<int>(left) : 0;
+        if (timeout < 0 || late < timeout) {
+            timeout = late;
+            keyTimer = false;
+        }
+    }
+    const int ready = poll(fds, count, timeout);
     if (ready < 0 && errno != EINTR) tty::HangUp();
     if (count == 2 && (fds[1].revents & POLLIN) != 0) {
         char drain[64];
@@ -573,17 +705,26 @@ void TerminalConsole::ReadInput() {
     }
     if (resumed || (resized && fullScreen_)) PaintAgain();
     if (ready == 0) {
-        decoder_.Timeout();
+        if (answersPending_ && std::chrono::steady_clock::now() >= answersDeadline_) {
+            EndAnswers();
+            ApplyAnswers();
+            ShowModel();
+        }
+        if (keyTimer) decoder_.Timeout();
         return;
     }
     if (ready < 0 || (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) return;
     unsigned char bytes[64];
-    std::size_t kept = 0;
-    const ssize_t n = ReadTerminal(bytes, sizeof bytes, kept);
+    const bool pending = answersPending_;
+    const ssize_t n = ReadTerminal(bytes, sizeof bytes);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     // End of input or an error: the terminal is gone (the link dropped).
     if (n <= 0) tty::HangUp();
-    for (std::size_t i = 0; i < kept; ++i) decoder_.Feed(bytes[i]);
+    // The last of the late answers: the editor in the colours they allow.
+    if (pending && !answersPending_) {
+        ApplyAnswers();
+        ShowModel();
+    }
 }
 
 }  // namespace tintlab

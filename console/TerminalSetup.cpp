@@ -98,6 +98,11 @@ bool ReportsMouseButtons(const char* term, const char* kmous) {
     return false;
 }
 
+bool MouseHoldsLoneEscape(const char* term, const TerminalTraits* known) {
+    if (known != nullptr) return known->holdsLoneEscape;
+    return term != nullptr && OfFamily(term, "screen");
+}
+
 bool KeyLooksLikeReport(std::string_view sequence) {
     return sequence == "\x1b[M" || sequence == "\x1b[I" || sequence == "\x1b[O";
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/ColourMode.h"
+#include "console/KnownTerminals.h"
 
 namespace tintlab {
 
@@ -32,6 +33,13 @@ void FullScreenProblem(const TerminalFacts& facts, const char* program, char* me
 // or TERM names a family of terminals that have it. Never on the Linux
 // console, whose entry has kmous but which has no SGR reports.
 bool ReportsMouseButtons(const char* term, const char* kmous);
+
+// Whether a lone Esc would stop arriving alone with mouse reporting on:
+// GNU screen then holds it until the next key, so Esc would not leave the
+// editor. Decided by the traits of a terminal that identified itself (known,
+// null where none did), else by TERM: GNU screen's names (which tmux, which
+// tells who it is, uses as well).
+bool MouseHoldsLoneEscape(const char* term, const TerminalTraits* known);
 
 // Whether a key string that terminfo binds is what a mouse or focus report
 // starts with (ESC [ M, ESC [ I, ESC [ O), as SCO-style consoles bind F1, F3

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and packaging TintLab
 # need, where they are missing. Safe to run again.
-#   bash scripts/deps.sh [build] [test] [package] [windows] [dos]   (no argument: all)
+#   bash scripts/deps.sh [build] [test] [package] [windows] [dos] [terminals]
+# (no argument: all but terminals)
 # When another package manager runs, it waits for it, at most
 # TINTLAB_APT_LOCK_WAIT seconds (300 unless set).
 set -euo pipefail
@@ -11,8 +12,9 @@ set -euo pipefail
 build=(g++ cmake ninja-build pkg-config make libncurses-dev ncurses-term libpng-dev console-data)
 # The tests: unit and end-to-end tests, sanitizers, fuzzing, the benchmark
 # (valgrind counts its instructions), the formatting check (clang-format),
-# and strace, which makes the saves of the end-to-end tests meet disk errors.
-test=(libgtest-dev libvterm-dev valgrind clang libclang-rt-14-dev clang-format strace)
+# strace, which makes the saves of the end-to-end tests meet disk errors, and
+# GNU screen and tmux, whose answers and behaviour the terminal tests check.
+test=(libgtest-dev libvterm-dev valgrind clang libclang-rt-14-dev clang-format strace screen tmux)
 # The Debian package (scripts/package.sh) and its test: dependencies from the
 # binaries (dpkg-shlibdeps), the hardening flags (dpkg-buildflags), lintian,
 # and man to read the installed manual pages.
@@ -24,6 +26,9 @@ windows=(g++-mingw-w64-x86-64-posix googletest wine wine64)
 # compiles 16-bit code against, DOSBox under a virtual X server, keys typed
 # with xdotool and screenshots taken with ImageMagick.
 dos=(clang g++-multilib dosbox xvfb xdotool imagemagick)
+# Not in the default set: real terminals under a virtual display, to record
+# what they answer to the start-up question (tools/terminal-answers.sh).
+terminals=(xvfb xterm rxvt-unicode stterm alacritty lxterminal)
 
 [ $# -eq 0 ] && set -- build test package windows dos
 packages=()
@@ -34,7 +39,8 @@ for group in "$@"; do
     package) packages+=("${build[@]}" "${package[@]}") ;;
     windows) packages+=("${build[@]}" "${windows[@]}") ;;
     dos) packages+=("${dos[@]}") ;;
-    *) echo "deps.sh: unknown group: $group (build, test, package, windows or dos)" >&2; exit 2 ;;
+    terminals) packages+=("${terminals[@]}") ;;
+    *) echo "deps.sh: unknown group: $group (build, test, package, windows, dos or terminals)" >&2; exit 2 ;;
   esac
 done
 

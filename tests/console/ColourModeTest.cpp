@@ -50,16 +50,20 @@ TEST(ColourMode, DecidedFromTheEnvironmentTerminfoAndTheAnswer) {
         {"xterm", "", -2, false, kYes, ColourMode::TrueColour, kAsk},
         {"xterm-color", "", 8, false, kNo, ColourMode::Sixteen, kAsk},
         {"kitty", "yes", 256, false, kYes, ColourMode::TrueColour, kAsk},
+        // 8-colour entries are asked too; where only 8 remain, a bright
+        // background is never blink (EightSteady) but on the Linux console.
+        {"mlterm", "", 8, false, kNone, ColourMode::EightSteady, kAsk},
+        {"mlterm", "", 8, false, kYes, ColourMode::TrueColour, kAsk},
+        {"ansi", "", 8, false, kNo, ColourMode::EightSteady, kAsk},
         // Never asked, and an answer changes nothing: GNU screen, the Linux
-        // console and terminals of 8 colours or none.
+        // console and terminals without colours.
         {"screen-256color", "yes", 256, false, kNone, ColourMode::Palette256, false},
         {"screen-256color", "", 256, false, kYes, ColourMode::Palette256, false},
         {"screen.xterm-256color", "", 256, false, kYes, ColourMode::Palette256, false},
-        {"screen", "", 8, false, kYes, ColourMode::Eight, false},
+        {"screen", "", 8, false, kYes, ColourMode::EightSteady, false},
         {"linux-16color", "", 16, false, kYes, ColourMode::Sixteen, false},
         {"linux", "", 8, false, kYes, ColourMode::Eight, false},
         {"linux", "", -2, false, kNone, ColourMode::Eight, false},
-        {"ansi", "", 8, false, kYes, ColourMode::Eight, false},
         {"xterm-mono", "", -1, false, kYes, ColourMode::Monochrome, false},
         {"vt100", "", -1, false, kNone, ColourMode::Monochrome, false},
         {"vt220", "", -2, false, kNone, ColourMode::Monochrome, false},
@@ -78,6 +82,55 @@ TEST(ColourMode, DecidedFromTheEnvironmentTerminfoAndTheAnswer) {
         EXPECT_EQ(DecideColourMode(facts), c.expected);
         facts.answer = ColourAnswer::None;
         EXPECT_EQ(ShouldAskForDirectColour(facts), c.ask);
+    }
+}
+
+TEST(ColourMode, WhatTheTerminalSaysOfItselfDecidesWhereTerminfoDoesNot) {
+    constexpr auto kNone = ColourAnswer::None;
+    constexpr auto kYes = ColourAnswer::DirectColour;
+    struct Case {
+        const char* term;
+        int colours;
+        ColourAnswer answer;
+        bool palette;       // the colours came back as a palette entry
+        bool knownDirect;   // an identified terminal that shows direct colour
+        bool knownPalette;  // one that takes palette entries
+        ColourMode expected;
+        Question question;
+    };
+    // clang-format off
+    const Case cases[] = {
+        // mlterm reports the question's colour as 38;5;16: 256 colours.
+        {"mlterm",                8,   kNone, true,  false, false, ColourMode::Palette256,  Question::Colours},
+        {"xterm-256color",        256, kNone, true,  false, false, ColourMode::Palette256,  Question::Colours},
+        {"xterm-16color",         16,  kNone, true,  false, false, ColourMode::Palette256,  Question::Colours},
+        // VTE, alacritty, tmux by their answers.
+        {"xterm-256color",        256, kNone, false, true,  true,  ColourMode::TrueColour,  Question::Colours},
+        {"tmux-256color",         256, kNone, false, true,  true,  ColourMode::TrueColour,  Question::Colours},
+        // Under GNU screen's names only who it is is asked: tmux shows direct
+        // colour, GNU screen the palette, a colour report counts for nothing.
+        {"screen",                8,   kNone, false, true,  true,  ColourMode::TrueColour,  Question::Who},
+        {"screen",                8,   kNone, false, false, true,  ColourMode::Palette256,  Question::Who},
+        {"screen.xterm-256color", 256, kNone, false, false, true,  ColourMode::Palette256,  Question::Who},
+        {"screen",                8,   kYes,  true,  false, false, ColourMode::EightSteady, Question::Who},
+        // Nothing moves the Linux console, COLORTERM or a *-direct entry.
+        {"linux",                 8,   kNone, true,  true,  true,  ColourMode::Eight,       Question::None},
+        {"xterm-direct",          16777216, kNone, true, false, true, ColourMode::TrueColour, Question::None},
+        {"vt100",                 -1,  kNone, true,  true,  true,  ColourMode::Monochrome,  Question::None},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        ColourFacts facts;
+        facts.term = c.term;
+        facts.terminfoColours = c.colours;
+        facts.answer = c.answer;
+        facts.paletteAnswered = c.palette;
+        facts.knownDirect = c.knownDirect;
+        facts.knownPalette = c.knownPalette;
+        SCOPED_TRACE(testing::Message() << "TERM=" << c.term << " colors#" << c.colours << " palette " << c.palette
+                                        << " known " << c.knownDirect << c.knownPalette);
+        EXPECT_EQ(DecideColourMode(facts), c.expected);
+        EXPECT_EQ(QuestionFor(facts), c.question);
     }
 }
 
@@ -125,6 +178,10 @@ TEST(ColourMode, SgrForAttributesInEveryMode) {
         {0x9E, ColourMode::Eight, kBright, "\x1b[0;1;33;44;5m"},
         {0x9E, ColourMode::Eight, kBlink, "\x1b[0;1;33;44;5m"},
         {0x1E, ColourMode::Eight, kBlink, "\x1b[0;1;33;44m"},
+        // Elsewhere 8 colours blink only where bit 7 means blinking.
+        {0x9E, ColourMode::EightSteady, kBright, "\x1b[0;1;33;44m"},
+        {0x9E, ColourMode::EightSteady, kBlink, "\x1b[0;1;33;44;5m"},
+        {0xF8, ColourMode::EightSteady, kBright, "\x1b[0;1;30;47m"},
         {0x07, ColourMode::Monochrome, kBright, "\x1b[0m"},
         {0x00, ColourMode::Monochrome, kBright, "\x1b[0m"},
         {0x1F, ColourMode::Monochrome, kBright, "\x1b[0;1m"},
@@ -161,8 +218,8 @@ std::vector<int> Parameters(const std::string& sgr) {
 }
 
 TEST(ColourMode, EveryAttributeResetsAndSetsBothColours) {
-    const ColourMode colourModes[] = {ColourMode::Eight, ColourMode::Sixteen, ColourMode::Palette256,
-                                      ColourMode::TrueColour};
+    const ColourMode colourModes[] = {ColourMode::Eight, ColourMode::EightSteady, ColourMode::Sixteen,
+                                      ColourMode::Palette256, ColourMode::TrueColour};
     for (const Bit7 bit7 : {Bit7::BrightBackground, Bit7::Blink}) {
         for (const ColourMode mode : colourModes) {
             for (int a = 0; a < 256; ++a) {
@@ -217,8 +274,8 @@ TEST(ColourMode, ColourParametersInEachModesForm) {
 // The pen of an attribute, sent from a reset, shows what AppendSgr shows:
 // the same parameters, whatever their order.
 TEST(ColourMode, PenAgreesWithTheFullSequence) {
-    const ColourMode modes[] = {ColourMode::Monochrome, ColourMode::Eight, ColourMode::Sixteen,
-                                ColourMode::Palette256, ColourMode::TrueColour};
+    const ColourMode modes[] = {ColourMode::Monochrome, ColourMode::Eight,      ColourMode::EightSteady,
+                                ColourMode::Sixteen,    ColourMode::Palette256, ColourMode::TrueColour};
     for (const Bit7 bit7 : {Bit7::BrightBackground, Bit7::Blink}) {
         for (const ColourMode mode : modes) {
             for (int a = 0; a < 256; ++a) {

@@ -1,4 +1,5 @@
 #include "console/ColourQuery.h"
+#include "console/KnownTerminals.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,9 @@ TEST(ColourAnswerReader, TakesWholeAnswersAndPassesEveryOtherByteWhereverTheWait
         {"a long answer that fits", {{Part::Yes, "\x1bP1$r0;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;"
                                                  "1;1;1;1;1;38:2::1:2:3m\x1b\\"}}},
         {"UTF-8 keys", {{Part::Key, "\xc3\xa4\x1b\xc3\xa4"}, {Part::Attributes, "\x1b[?1c"}}},
+        {"who the terminal is", {{Part::No, "\x1b[>84;0;0c"}, {Part::No, "\x1bP>|tmux 3.3a\x1b\\"}, {Part::Attributes, "\x1b[?1;2c"}}},
+        {"a cursor position that was not asked for", {{Part::Key, "\x1b[5;7R"}, {Part::Attributes, "\x1b[?6c"}}},
+        {"no version without its bar", {{Part::Key, "\x1bP>x\x1b\\\x1b[>1;2x"}}},
     };
     // clang-format on
     for (const Stream& stream : streams) {
@@ -112,6 +116,70 @@ TEST(ColourAnswerReader, TakesWholeAnswersAndPassesEveryOtherByteWhereverTheWait
     }
 }
 
+TEST(ColourAnswerReader, KeepsWhoTheTerminalIsWhereTheCursorIsAndWaitsForEveryQuestion) {
+    ColourAnswerReader reader;
+    reader.ExpectPosition();
+    reader.ExpectFence();
+    std::string passed;
+    const std::string input =
+        "\x1b[12;40R\x1b[?1;2c\x1b[>65;7006;1c\x1bP>|VTE(7006) with a rather long name past its "
+        "end\x1b\\x\x1b[3;4R";
+    for (const char c : input) passed += reader.Feed(static_cast<std::uint8_t>(c));
+    // One question's attributes came; the other's are still awaited, and a
+    // second position report, not asked for, passes on.
+    EXPECT_FALSE(reader.Complete());
+    EXPECT_EQ(Printable(passed), Printable("x\x1b[3;4R"));
+    const TerminalAnswers& answers = reader.Answers();
+    EXPECT_EQ(answers.row, 12);
+    EXPECT_EQ(answers.column, 40);
+    EXPECT_EQ(answers.secondary[0], 65);
+    EXPECT_EQ(answers.secondary[1], 7006);
+    EXPECT_EQ(answers.secondary[2], 1);
+    EXPECT_EQ(std::string(answers.version),
+              std::string("VTE(7006) with a rather long name past its end").substr(0, 48));
+    for (const char c : std::string_view("\x1b[?1;2c")) passed += reader.Feed(static_cast<std::uint8_t>(c));
+    EXPECT_TRUE(reader.Complete());
+}
+
+TEST(KnownTerminals, OnlyAnswersInTheTableIdentifyATerminal) {
+    struct Case {
+        int secondary[3];
+        const char* version;
+        const char* name;  // empty: not identified
+        bool direct;
+        bool holdsEscape;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{84, 0, 0},      "tmux 3.3a",  "tmux",       true,  false},
+        {{84, 0, 0},      "",           "tmux",       false, false},
+        {{-1, -1, -1},    "tmux next-3.4", "tmux",    true,  false},
+        {{83, 40900, 0},  "",           "GNU screen", false, true},
+        {{83, 40800, 0},  "",           "",           false, false},
+        {{65, 7006, 1},   "",           "VTE",        true,  false},
+        {{65, 3600, 1},   "",           "VTE",        true,  false},
+        {{65, 3599, 1},   "",           "",           false, false},
+        {{65, 379, 0},    "",           "",           false, false},  // xterm as a VT525
+        {{0, 1700, 1},    "",           "alacritty",  true,  false},
+        {{0, 379, 0},     "",           "",           false, false},  // xterm as a VT100
+        {{41, 379, 0},    "XTerm(379)", "",           false, false},
+        {{85, 95, 0},     "",           "",           false, false},  // urxvt, any version
+        {{-1, -1, -1},    "",           "",           false, false},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        TerminalAnswers answers;
+        for (int i = 0; i < 3; ++i) answers.secondary[i] = c.secondary[i];
+        std::string_view(c.version).copy(answers.version, TerminalAnswers::kMaxVersion);
+        SCOPED_TRACE(testing::Message()
+                     << c.secondary[0] << ";" << c.secondary[1] << ";" << c.secondary[2] << " " << c.version);
+        const KnownTerminal known = IdentifyTerminal(answers);
+        EXPECT_EQ(known.name, c.name);
+        EXPECT_EQ(known.traits.directColour, c.direct);
+        EXPECT_EQ(known.traits.holdsLoneEscape, c.holdsEscape);
+    }
+}
+
 TEST(ColourAnswerReader, TheQuestionAsksForColoursAndCapabilityBeforeTheAttributes) {
     // The device attributes come last, so that their answer ends the wait;
     // the colours are reset before anything is drawn.
@@ -123,6 +191,10 @@ TEST(ColourAnswerReader, TheQuestionAsksForColoursAndCapabilityBeforeTheAttribut
     EXPECT_LT(q.find("\x1b[38;2;1;2;3m"), colours);
     EXPECT_GT(q.find("\x1b[0m"), colours);
     EXPECT_TRUE(q.ends_with("\x1b[c"));
+    // Who it is, before the attributes; GNU screen is asked only that.
+    EXPECT_LT(q.find("\x1b[>c\x1b[>q"), q.find("\x1b[c"));
+    EXPECT_TRUE(q.ends_with(kWhoQuestion));
+    EXPECT_EQ(kWhoQuestion.find("\x1bP"), std::string_view::npos);
 }
 
 }  // namespace

@@ -134,6 +134,35 @@ TEST(TerminalSetup, MouseButtonsWhereTerminfoOrTermSaysSoButNotOnTheLinuxConsole
     }
 }
 
+TEST(TerminalSetup, NoMouseWhereALoneEscWouldBeHeld) {
+    constexpr TerminalTraits kScreen{false, true, true};
+    constexpr TerminalTraits kTmux{true, true, false};
+    struct Case {
+        const char* term;
+        const TerminalTraits* known;  // null: the terminal did not say who it is
+        bool holds;
+    };
+    const Case cases[] = {
+        // GNU screen's names, until the terminal says it is another.
+        {"screen", nullptr, true},
+        {"screen-256color", nullptr, true},
+        {"screen.xterm-256color", nullptr, true},
+        {"screen", &kTmux, false},
+        {"screen-256color", &kScreen, true},
+        // What the terminal says wins over TERM.
+        {"xterm-256color", &kScreen, true},
+        {"xterm-256color", nullptr, false},
+        {"screenish", nullptr, false},
+        {nullptr, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MouseHoldsLoneEscape(c.term, c.known), c.holds) << (c.term ? c.term : "(unset)")
+                                                                  << (c.known == &kTmux ? " tmux"
+                                                                      : c.known         ? " screen"
+                                                                                        : "");
+    }
+}
+
 // The forms of wsvt25, netbsd6 and crt (smacs, rmacs, flash) and the
 // corner cases of the syntax.
 TEST(TerminalSetup, PaddingIsLeftOutOfWhatIsSent) {

@@ -84,6 +84,25 @@ TEST_P(ColourQueryE2E, TheTerminalsAnswerDecidesWhereNothingElseDoes) {
          false},
         {"only the device attributes", {"TERM=tmux-256color", "COLORTERM"}, "\x1b[?1;2c", false},
         {"no answer at all", {"TERM=xterm-256color", "COLORTERM"}, nullptr, false},
+        // Terminals that say who they are (as measured): VTE, alacritty, tmux.
+        {"VTE by its attributes",
+         {"TERM=xterm-256color", "COLORTERM"},
+         "\x1bP0$r\x1b\\\x1b[>65;7006;1c\x1b[?65;1;9c",
+         true},
+        {"alacritty by its attributes", {"TERM=xterm-256color", "COLORTERM"}, "\x1b[>0;1700;1c\x1b[?6c", true},
+        {"tmux by XTVERSION",
+         {"TERM=tmux-256color", "COLORTERM"},
+         "\x1b[>84;0;0c\x1bP>|tmux 3.3a\x1b\\\x1b[?1;2c",
+         true},
+        {"urxvt, whose attributes every version gives",
+         {"TERM=rxvt-unicode-256color", "COLORTERM"},
+         "\x1b[>85;95;0c\x1b[?1;2c",
+         false},
+        // mlterm's 8-colour entry: the colour comes back as a palette entry.
+        {"mlterm's palette",
+         {"TERM=mlterm", "COLORTERM"},
+         "\x1bP1$r0;38;5;16m\x1b\\\x1bP0+r\x1b\\\x1b[?63;1;2;3;4;6;7;15;18;22;29c",
+         false},
     };
     for (const Case& c : cases) {
         const std::string where = std::string(c.name) + ": ";
@@ -153,6 +172,69 @@ TEST_P(ColourQueryE2E, KeysTypedWhileTheTerminalIsAskedAreKept) {
     EXPECT_EQ(ReadFile(dir / "out.cfg"),
               "; Colour configuration created by TintLab 1.03\r\nColors 98 9 10 11 14 12 48 7\r\n");
     EXPECT_EQ(s.ScreenText().find("524742"), std::string::npos) << s.ScreenText();
+}
+
+TEST_P(ColourQueryE2E, ALateAnswerPaintsAgainAndNoPartOfItIsAKey) {
+    // Over a slow link the answers come after the first frame, the device
+    // attributes split right after their Esc, longer apart than the key wait.
+    struct Case {
+        const char* name;
+        const char* answers;
+        bool exact;
+    };
+    const Case cases[] = {
+        {"a late yes", "\x1bP1$r0;38:2::1:2:3m\x1b\\\x1bP0+r524742\x1b\\\x1b[>41;379;0c\x1b", true},
+        {"a late no", "\x1bP0$r\x1b\\\x1b", false},
+        {"only the split attributes", "\x1b", false},
+    };
+    for (const Case& c : cases) {
+        const std::string where = std::string(c.name) + ": ";
+        PtySession s(Launch(GetParam().path, kArguments, {"TERM=xterm-256color", "COLORTERM", "ESCDELAY=20"}));
+        Answer(s, "");
+        ASSERT_TRUE(s.WaitForText(kStatus)) << where << s.ScreenText();
+        EXPECT_EQ(ColourProblems(s, false, GetParam().os2), "") << where;
+        s.Send(c.answers);
+        // The terminal model's own gap: more than the key wait.
+        s.Settle(100ms);
+        s.Send("[?64;1;2;6;9;15;16;17;18;21;22;28c");
+        EXPECT_TRUE(s.WaitUntil([&] { return ColourProblems(s, c.exact, GetParam().os2).empty(); }, 5s))
+            << where << ColourProblems(s, c.exact, GetParam().os2);
+        // Still the editor, and its keys still work.
+        s.Press(EmulatorKey::Right);
+        ASSERT_TRUE(s.WaitForText("Current work area: Border colour (#097=$61)")) << where << s.ScreenText();
+        EXPECT_EQ(PictureDifferences(s, ReadLayout("bt260")), "") << where;
+        Leave(s, where);
+    }
+}
+
+TEST_P(ColourQueryE2E, UnderScreensNamesTheMouseWaitsForWhoTheTerminalIs) {
+    // TERM=screen is GNU screen, which gets no mouse, until the terminal
+    // says it is tmux, however late: then the editor asks for the mouse.
+    PtySession s(Launch(GetParam().path, kArguments, {"TERM=screen", "COLORTERM"}));
+    ASSERT_TRUE(s.WaitUntil([&] { return s.Output().find("\x1b[>c\x1b[>q\x1b[c") != std::string::npos; }));
+    EXPECT_EQ(s.Output().find("\x1bP"), std::string::npos) << "screen is asked only who it is";
+    ASSERT_TRUE(s.WaitForText(kStatus)) << s.ScreenText();
+    s.Settle(50ms);
+    EXPECT_FALSE(s.MouseReported());
+    s.Send("\x1b[>84;0;0c\x1bP>|tmux 3.3a\x1b\\\x1b[?1;2c");
+    ASSERT_TRUE(s.WaitUntil([&] { return s.MouseReported(); })) << "no mouse after tmux said who it is";
+    s.Click(30, 3);
+    EXPECT_TRUE(s.WaitForText("Current work area: Today at a Glance window")) << s.ScreenText();
+    Leave(s, "TERM=screen, tmux late: ");
+}
+
+TEST_P(ColourQueryE2E, AnEscAndAKeyWhileAnswersAreAwaitedStayTwoKeys) {
+    // The terminal answers nothing; the Esc, which might begin an answer, is
+    // held until the next key, which comes later than the key wait: Esc
+    // leaves the editor and the key answers the question.
+    PtySession s(Launch(GetParam().path, kArguments, {"TERM=xterm-256color", "COLORTERM", "ESCDELAY=20"}));
+    Answer(s, "");
+    ASSERT_TRUE(s.WaitForText(kStatus)) << s.ScreenText();
+    s.Send("\x1b");
+    s.Settle(100ms);
+    s.Send("n");
+    EXPECT_EQ(Describe(s.WaitExit()), "exit 0") << s.ScreenText();
+    EXPECT_EQ(RowOf(s, "Colors 96 9 10 11 14 12 48 7"), 2) << s.ScreenText();
 }
 
 TEST_P(ColourQueryE2E, KeysInTheSameReadAsTheLastAnswerAreKept) {

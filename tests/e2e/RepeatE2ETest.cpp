@@ -61,6 +61,9 @@ TEST_P(RepeatE2E, RepeatsOnlyWhereTheTerminalShowedItRepeatsRight) {
             ASSERT_TRUE(s.WaitUntil([&] { return s.Output().find(last) != std::string::npos; }))
                 << where << "no probe came";
             EXPECT_NE(s.Output().find(kProbeEnd), std::string::npos) << where;
+            // A terminal that reports positions first answers the one asked
+            // before the alternate screen, on the empty screen's first cell.
+            if (*c.answer != '\0') s.Send("\x1b[1;1R");
             s.Send(c.answer);
         }
         ASSERT_TRUE(s.WaitForText(kStatus)) << where << s.ScreenText();

@@ -18,7 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-enum class Palette { Exact, Fixed256, Ansi16, Ansi8 };
+enum class Palette { Exact, Fixed256, Ansi16, Ansi8, Ansi8Steady };
 
 // PC colour number to the ANSI colour index of the same colour.
 int Ansi(int pc) {
@@ -68,6 +68,16 @@ void ExpectColours(const ShownCell& c, int fg, int bg, Palette palette, const st
         EXPECT_EQ(c.backgroundIndex, Ansi(bg & 7)) << where;
         EXPECT_EQ(c.blink, bg >= 8) << where << ": the Linux console shows blink as a bright background";
         break;
+    case Palette::Ansi8Steady:
+        // Other 8-colour terminals blink where asked to: a bright background
+        // shows dark instead. A blank shows no foreground.
+        if (c.text != " ") {
+            EXPECT_EQ(c.foregroundIndex, Ansi(fg & 7)) << where;
+            EXPECT_EQ(c.bold, fg >= 8) << where;
+        }
+        EXPECT_EQ(c.backgroundIndex, Ansi(bg & 7)) << where;
+        EXPECT_FALSE(c.blink) << where;
+        break;
     }
 }
 
@@ -89,9 +99,10 @@ TEST_P(TerminalsE2E, EachTerminalShowsTheColoursItCan) {
         {{"TERM=linux", "COLORTERM"}, Palette::Ansi8},
         {{"TERM=linux", "COLORTERM", "LANG=C"}, Palette::Ansi8},
         // NetBSD's console entries pad the alternate character set ($<2>).
-        {{"TERM=wsvt25", "COLORTERM", "LANG=C"}, Palette::Ansi8},
-        {{"TERM=netbsd6", "COLORTERM", "LANG=C"}, Palette::Ansi8},
-        {{"TERM=crt", "COLORTERM", "LANG=C"}, Palette::Ansi8},
+        {{"TERM=wsvt25", "COLORTERM", "LANG=C"}, Palette::Ansi8Steady},
+        {{"TERM=netbsd6", "COLORTERM", "LANG=C"}, Palette::Ansi8Steady},
+        {{"TERM=crt", "COLORTERM", "LANG=C"}, Palette::Ansi8Steady},
+        {{"TERM=mlterm", "COLORTERM", "LANG=C"}, Palette::Ansi8Steady},
     };
     for (const Case& c : cases) {
         std::string where;

@@ -4,10 +4,13 @@
 // answer, and a stream without an Esc passes on whole.
 //
 // The first input byte is the "the wait ends" marker: wherever it occurs
-// later, Finish is called instead of that byte arriving.
+// later, Finish is called instead of that byte arriving. Its low bits also
+// say whether a cursor position was asked for (1) and whether a second
+// question awaits its device attributes (2).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "console/ColourQuery.h"
@@ -25,6 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t marker = data[0];
 
     tintlab::ColourAnswerReader reader;
+    if ((marker & 1) != 0) reader.ExpectPosition();
+    if ((marker & 2) != 0) reader.ExpectFence();
     std::string input;
     std::string passed;
     for (std::size_t i = 1; i < size; ++i) {
@@ -50,5 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(taken == (reader.Answer() != tintlab::ColourAnswer::None));
     Check(!reader.Complete() || taken);
     if (input.find('\x1b') == std::string::npos) Check(passed == input);
+    const tintlab::TerminalAnswers& answers = reader.Answers();
+    Check(std::memchr(answers.version, '\0', sizeof answers.version) != nullptr);
+    Check((answers.row > 0) == (answers.column > 0));
     return 0;
 }

@@ -1,0 +1,164 @@
+// The programs inside the real GNU screen (Debian's, with its own
+// /etc/screenrc, which leaves altscreen off) and the real tmux, shown
+// through libvterm as the terminal they run in: Esc must leave the editor
+// although screen holds a lone Esc while mouse reporting is on, tmux under
+// screen's names keeps the mouse, and the statement must not be glued to
+// the mock-up where the alternate screen was ignored, nor the shell's
+// screen cleared where it was not.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Fixtures.h"
+#include "Programs.h"
+
+namespace tintlab::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char kStatus[] = "Current work area: Border colour (#112=$70)";
+
+// Ends a multiplexer's server when the test is done: killing the client
+// that the session started leaves it running.
+class QuitAtEnd {
+public:
+    explicit QuitAtEnd(std::string command) : command_(std::move(command)) {}
+    ~QuitAtEnd() {
+        if (std::system((command_ + " >/dev/null 2>&1").c_str()) != 0) {
+            // Already gone: the program ended and took its server with it.
+        }
+    }
+    QuitAtEnd(const QuitAtEnd&) = delete;
+    QuitAtEnd& operator=(const QuitAtEnd&) = delete;
+
+private:
+    std::string command_;
+};
+
+class MultiplexerE2E : public ::testing::TestWithParam<Program> {};
+
+TEST_P(MultiplexerE2E, InGnuScreenEscLeavesAndTheStatementStartsClean) {
+    struct Case {
+        const char* name;
+        const char* screenrc;  // null: only Debian's /etc/screenrc
+        int headingRow;        // where the statement's heading comes
+    };
+    const Case cases[] = {
+        // The alternate screen ignored: cleared, the heading at the top.
+        {"altscreen off", nullptr, 1},
+        // Honoured: the shell's line is back and the heading follows it.
+        {"altscreen on", "altscreen on\n", 2},
+    };
+    for (const Case& c : cases) {
+        const std::string where = std::string(c.name) + ": ";
+        const TempDirectory dir;
+        // screen wants its socket directory to be the user's alone.
+        std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_all);
+        SessionOptions options;
+        options.argv = {"/usr/bin/screen"};
+        if (c.screenrc != nullptr) {
+            WriteBytes(dir / "screenrc", c.screenrc);
+            options.argv.insert(options.argv.end(), {"-c", dir / "screenrc"});
+        }
+        options.argv.insert(options.argv.end(), {"-S", "tintlab-e2e", "/bin/sh", "-c",
+                                                 std::string("echo before; exec '") + GetParam().path + "'"});
+        options.environment = {"TERM=xterm-256color", "COLORTERM", "SCREENDIR=" + dir.Path(), "SHELL=/bin/sh"};
+        const QuitAtEnd quit("SCREENDIR='" + dir.Path() + "' /usr/bin/screen -S tintlab-e2e -X quit");
+        PtySession s(options);
+        ASSERT_TRUE(s.WaitForText(kStatus)) << where << s.ScreenText();
+        // screen was asked for no mouse reporting, so it asks the terminal for none.
+        EXPECT_FALSE(s.MouseReported()) << where;
+        // Nothing of a question shows: screen would print a DCS request's text.
+        EXPECT_EQ(s.Output().find("$qm"), std::string::npos) << where;
+        EXPECT_EQ(PictureDifferences(s, ReadLayout("bt260")), "") << where;
+        s.Press(EmulatorKey::Escape);
+        ASSERT_TRUE(s.WaitForText("[y/N]?")) << where << s.ScreenText();
+        EXPECT_EQ(RowOf(s, kHeading), c.headingRow) << where << s.ScreenText();
+        EXPECT_EQ(RowOf(s, kBuiltInStatement), c.headingRow + 1) << where << s.ScreenText();
+        EXPECT_EQ(s.ScreenText().find("Current work area"), std::string::npos) << where << s.ScreenText();
+        s.Send("n");
+        EXPECT_NE(s.WaitExit(), -1) << where << s.ScreenText();
+    }
+}
+
+TEST_P(MultiplexerE2E, InTmuxUnderGnuScreensNameTheMouseWorks) {
+    // tmux 3.3a gives its panes TERM=screen, GNU screen's name; it says who
+    // it is, so the editor asks for the mouse there, and tmux passes it on.
+    const TempDirectory dir;
+    WriteBytes(dir / "tmux.conf", "set -g mouse on\nset -g status off\nset -g default-terminal screen\n");
+    SessionOptions options;
+    options.argv = {"/usr/bin/tmux", "-f",          dir / "tmux.conf", "-S",
+                    dir / "socket",  "new-session", GetParam().path};
+    options.environment = {"TERM=xterm-256color", "COLORTERM", "TMUX"};
+    const QuitAtEnd quit("/usr/bin/tmux -S '" + (dir / "socket") + "' kill-server");
+    PtySession s(options);
+    ASSERT_TRUE(s.WaitForText(kStatus)) << s.ScreenText();
+    ASSERT_TRUE(s.WaitUntil([&] { return s.MouseReported(); })) << "tmux asked for no mouse reports";
+    EXPECT_EQ(PictureDifferences(s, ReadLayout("bt260")), "");
+    // A click in the Today at a Glance window of the 2.60 layout.
+    s.Click(30, 3);
+    EXPECT_TRUE(s.WaitForText("Current work area: Today at a Glance window")) << s.ScreenText();
+    s.Press(EmulatorKey::Escape);
+    ASSERT_TRUE(s.WaitForText("[y/N]?")) << s.ScreenText();
+    s.Send("n");
+    EXPECT_NE(s.WaitExit(), -1) << s.ScreenText();
+}
+
+TEST_P(MultiplexerE2E, ATerminalThatLeavesTheAlternateScreenKeepsTheShellsScreen) {
+    // A terminal that answers where its cursor is, truthfully, and keeps its
+    // alternate screen: the shell's lines come back, also where the window
+    // was made smaller in the editor and the cursor it kept moved with it,
+    // which must not be taken for an ignored alternate screen.
+    for (const int rows : {50, 30}) {
+        const std::string where = "resized to " + std::to_string(rows) + " rows: ";
+        SessionOptions options;
+        options.argv = {"/bin/sh", "-c",
+                        std::string("i=0; while [ $i -lt 44 ]; do echo line$i; i=$((i+1)); done; exec '") +
+                            GetParam().path + "'"};
+        options.environment = {"TERM=xterm-256color", "COLORTERM=truecolor"};
+        options.rows = 50;
+        PtySession s(options);
+        // The first question comes before anything else is drawn, below the
+        // shell's 44 lines; a later one where the emulator's cursor is after
+        // the output that asks it (the program writes nothing more until
+        // the answer comes).
+        std::size_t asked = 0;
+        const auto answerWhereAsked = [&] {
+            const std::size_t at = s.Output().find("\x1b[6n", asked);
+            if (at == std::string::npos) return false;
+            int column = 1;
+            int row = 45;
+            if (asked != 0) s.CursorPosition(column, row);
+            asked = at + 1;
+            s.Send("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "R\x1b[?1;2c");
+            return true;
+        };
+        ASSERT_TRUE(s.WaitUntil(answerWhereAsked)) << where << "no position asked";
+        ASSERT_TRUE(s.WaitForText(kStatus)) << where << s.ScreenText();
+        if (rows != 50) s.Resize(80, rows);
+        s.Press(EmulatorKey::Escape);
+        ASSERT_TRUE(s.WaitUntil([&] {
+            answerWhereAsked();
+            return s.ScreenText().find("[y/N]?") != std::string::npos;
+        })) << where
+            << s.ScreenText();
+        // The shell's lines that the window kept are still there, with the
+        // statement below them, not on a cleared screen.
+        EXPECT_NE(s.ScreenText().find("line20\n"), std::string::npos) << where << s.ScreenText();
+        EXPECT_GT(RowOf(s, kHeading, rows), 1) << where << s.ScreenText();
+        s.Send("n");
+        EXPECT_EQ(Describe(s.WaitExit()), "exit 0") << where;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, MultiplexerE2E, ::testing::ValuesIn(kPrograms),
+                         [](const ::testing::TestParamInfo<Program>& p) {
+                             return std::string(p.param.os2 ? "Os2" : "Dos");
+                         });
+
+}  // namespace
+}  // namespace tintlab::e2e
