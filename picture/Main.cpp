@@ -17,7 +17,7 @@
 #include "picture/Picture.h"
 
 #if defined(_WIN32)
-#include <windows.h>
+#include "console/WindowsArguments.h"
 #endif
 
 #ifndef TINTLAB_PICTURE_FONT
@@ -126,22 +126,9 @@ int RunPicture(int argc, char** argv) {
 }  // namespace
 
 #if defined(_WIN32)
-// Windows gives the arguments in UTF-16; the program takes them in UTF-8, as
-// the editors do, and opens files by their UTF-16 names again.
 int wmain(int argc, wchar_t** wideArgv) {
-    std::vector<std::string> arguments(static_cast<std::size_t>(argc));
-    std::vector<char*> argv(static_cast<std::size_t>(argc) + 1, nullptr);
-    for (int i = 0; i < argc; ++i) {
-        std::string& argument = arguments[static_cast<std::size_t>(i)];
-        const int size = WideCharToMultiByte(CP_UTF8, 0, wideArgv[i], -1, nullptr, 0, nullptr, nullptr);
-        if (size > 1) {
-            argument.resize(static_cast<std::size_t>(size));
-            WideCharToMultiByte(CP_UTF8, 0, wideArgv[i], -1, argument.data(), size, nullptr, nullptr);
-            argument.resize(static_cast<std::size_t>(size) - 1);
-        }
-        argv[static_cast<std::size_t>(i)] = argument.data();
-    }
-    return RunPicture(argc, argv.data());
+    tintlab::Utf8Arguments arguments(argc, wideArgv);
+    return RunPicture(argc, arguments.Argv());
 }
 #else
 int main(int argc, char** argv) { return RunPicture(argc, argv); }
