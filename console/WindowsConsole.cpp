@@ -289,8 +289,14 @@ void WindowsConsole::ShowNormalCursor() {
     ApplyCursor();
 }
 
-bool WindowsConsole::BeginFullScreen() {
+bool WindowsConsole::CheckFullScreen() {
     Prepare();
+    return CanRunFullScreen();
+}
+
+// Whether the editor can run in this console; where not, one line on
+// stderr says why.
+bool WindowsConsole::CanRunFullScreen() {
     ConsoleFacts facts;
     facts.inputIsConsole = inputIsConsole_;
     facts.outputIsConsole = outputIsConsole_;
@@ -308,6 +314,13 @@ bool WindowsConsole::BeginFullScreen() {
         std::fflush(stderr);
         return false;
     }
+    return true;
+}
+
+bool WindowsConsole::BeginFullScreen() {
+    Prepare();
+    // Asked again: the window may have changed since CheckFullScreen.
+    if (!CanRunFullScreen()) return false;
     FinishPage();
     editor_ = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                         CONSOLE_TEXTMODE_BUFFER, nullptr);

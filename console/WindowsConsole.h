@@ -46,6 +46,7 @@ public:
     CursorShape GetCursorShape() override;
     void SetCursorShape(CursorShape shape) override;
     void ShowNormalCursor() override;
+    bool CheckFullScreen() override;
     bool BeginFullScreen() override;
     void EndFullScreen() override;
 
@@ -65,6 +66,7 @@ private:
     using Cells = std::array<Cell, Screen::kColumns * Screen::kRows>;
 
     void Prepare();
+    bool CanRunFullScreen();
     void Flush();
     void ShowFullScreen();
     void ShowPage();

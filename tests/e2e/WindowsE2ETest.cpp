@@ -554,18 +554,24 @@ TEST_P(WindowsE2E, BackspaceAndLeftEraseAtTheFileNamePrompt) {
     EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"abcd"});
 }
 
+// Whether the editor can run is known before a configuration file is read,
+// as on a Unix terminal: a file that is not there is not what stops it.
 TEST_P(WindowsE2E, SmallWindowGetsOneLineAndExitOne) {
-    SessionOptions options = UnderWine(GetParam());
-    options.columns = 79;
-    options.rows = 24;
-    PtySession s(options);
-    EXPECT_EQ(tintlab::e2e::Describe(s.WaitExit()), "exit 1");
-    const std::string expected = std::string(GetParam().os2 ? "tintlab-os2" : "tintlab-dos") +
-                                 ": the colour editor needs a window of at least 80x25; this one is 79x24\r\n";
-    // A Windows program ends its lines in CR LF.
-    s.WaitUntil([&] { return s.Stderr().find('\n') != std::string::npos; }, std::chrono::seconds(5));
-    EXPECT_EQ(s.Stderr(), expected);
-    EXPECT_EQ(s.ScreenText().find("Current work area"), std::string::npos);
+    const std::vector<std::string> arguments[] = {{}, {"missing.cfg"}};
+    for (const std::vector<std::string>& args : arguments) {
+        TempDirectory dir;
+        SessionOptions options = UnderWine(GetParam(), args, dir.Path());
+        options.columns = 79;
+        options.rows = 24;
+        PtySession s(options);
+        EXPECT_EQ(tintlab::e2e::Describe(s.WaitExit()), "exit 1");
+        const std::string expected = std::string(GetParam().os2 ? "tintlab-os2" : "tintlab-dos") +
+                                     ": the colour editor needs a window of at least 80x25; this one is 79x24\r\n";
+        // A Windows program ends its lines in CR LF.
+        s.WaitUntil([&] { return s.Stderr().find('\n') != std::string::npos; }, std::chrono::seconds(5));
+        EXPECT_EQ(s.Stderr(), expected) << args.size();
+        EXPECT_EQ(s.ScreenText().find("Current work area"), std::string::npos);
+    }
 }
 
 TEST_P(WindowsE2E, LargerWindowShowsTheScreenTopLeft) {
