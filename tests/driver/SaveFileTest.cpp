@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/SuspendedTerminal.h"
 #include "tests/support/TestFiles.h"
 
 namespace tintlab {
@@ -880,20 +881,13 @@ TEST_F(SaveFile, MagicLinksAreFollowedByOpeningThem) {
 // A device that takes no byte (a terminal whose output is suspended) is
 // given up after a while, with a reason, instead of holding the program.
 TEST_F(SaveFile, ADeviceThatTakesNothingIsGivenUp) {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    const std::string slaveName = ptsname(master);
-    const int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(slave, 0);
-    ASSERT_EQ(tcflow(slave, TCOOFF), 0);
-    SaveReport report;
-    EXPECT_FALSE(SaveStatementFile(slaveName.c_str(), kStatement, report));
-    EXPECT_STREQ(report.reason, "It took nothing for 2 seconds (is its output suspended?)");
-    tcflow(slave, TCOON);
-    close(slave);
-    close(master);
+    {
+        const SuspendedTerminal terminal;
+        ASSERT_TRUE(terminal.Ready());
+        SaveReport report;
+        EXPECT_FALSE(SaveStatementFile(terminal.Name().c_str(), kStatement, report));
+        EXPECT_STREQ(report.reason, "It took nothing for 2 seconds (is its output suspended?)");
+    }
 
     // A FIFO whose reader stopped reading, with no room left in it.
     ASSERT_EQ(chdir(dir_.c_str()), 0);

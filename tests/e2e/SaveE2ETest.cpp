@@ -23,6 +23,7 @@
 
 #include "Fixtures.h"
 #include "Programs.h"
+#include "tests/support/SuspendedTerminal.h"
 
 namespace tintlab::e2e {
 namespace {
@@ -517,14 +518,9 @@ TEST_P(SaveE2E, OpenFilesAndStalledDevicesAreSavedAsTheSystemWrites) {
              if (fd < 0 || dup2(fd, 3) != 3 || unlink("victim") != 0) _exit(125);
          }});
     // A terminal with its output suspended takes nothing: the save gives up.
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    const std::string slaveName = ptsname(master);
-    const int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(slave, 0);
-    ASSERT_EQ(tcflow(slave, TCOOFF), 0);
+    const SuspendedTerminal terminal;
+    ASSERT_TRUE(terminal.Ready());
+    const std::string& slaveName = terminal.Name();
     Run({"a terminal with its output suspended",
          nullptr,
          slaveName,
@@ -532,8 +528,6 @@ TEST_P(SaveE2E, OpenFilesAndStalledDevicesAreSavedAsTheSystemWrites) {
          1,
          {"Could not write \"" + slaveName + "\": It took nothing for 2 seconds (is its output suspended?)"},
          nullptr});
-    close(slave);
-    close(master);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, SaveE2E, ::testing::ValuesIn(kPrograms),
