@@ -12,8 +12,8 @@
 #include <string>
 
 #include "bench/Bench.h"
-#include "driver/ColourSet.h"
-#include "driver/ConfigFile.h"
+#include "colours/ColourSet.h"
+#include "colours/ConfigFile.h"
 
 namespace tintlab::bench {
 namespace {

@@ -9,8 +9,8 @@
 #include <array>
 #include <cstdint>
 
-#include "console/ColourMode.h"
 #include "console/Console.h"
+#include "console/ansi/ColourMode.h"
 
 namespace tintlab::bench {
 
@@ -43,7 +43,7 @@ public:
     void EndFullScreen() override {}
     // Keys alone: the benchmark has no pointer.
     InputEvent ReadEvent() override { return InputEvent{InputKind::Key, ReadKey()}; }
-    const PlatformProfile& Profile() const override { return kPlatform; }
+    const TargetProfile& Profile() const override { return kTargetProfile; }
 
 protected:
     // The next byte of the key model (0 and a scan code for an extended key).

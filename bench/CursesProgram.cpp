@@ -10,10 +10,10 @@
 #include <clocale>
 #include <cstdlib>
 
+#include "app/Arguments.h"
 #include "bench/CursesConsole.h"
-#include "console/Platform.h"
-#include "driver/Arguments.h"
-#include "driver/ColourSet.h"
+#include "colours/ColourSet.h"
+#include "console/TargetProfile.h"
 #include "editor/Editor.h"
 
 namespace tintlab::bench {
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     using namespace tintlab;
     std::setlocale(LC_ALL, "");
     ColourSet colours = kBuiltInColours;
-    ExamineArguments(argc, const_cast<const char**>(argv), colours, kPlatform);
+    ExamineArguments(argc, const_cast<const char**>(argv), colours, kTargetProfile);
     initscr();
     start_color();
     cbreak();

@@ -18,21 +18,21 @@
 #include <string>
 #include <vector>
 
+#include "app/Arguments.h"
 #include "bench/Bench.h"
 #include "bench/CursesConsole.h"
 #include "bench/Optimum.h"
-#include "console/ColourMode.h"
+#include "colours/ColourSet.h"
 #include "console/Console.h"
 #include "console/Glyphs.h"
-#include "console/ModelConsole.h"
 #include "console/OutputBuffer.h"
-#include "console/Platform.h"
-#include "console/Renderer.h"
 #include "console/Screen.h"
-#include "console/Terminfo.h"
-#include "console/WindowsSetup.h"
-#include "driver/Arguments.h"
-#include "driver/ColourSet.h"
+#include "console/ScreenConsole.h"
+#include "console/TargetProfile.h"
+#include "console/ansi/ColourMode.h"
+#include "console/ansi/Renderer.h"
+#include "console/unix/Terminfo.h"
+#include "console/windows/WindowsDecisions.h"
 #include "editor/Editor.h"
 
 namespace tintlab::bench {
@@ -139,10 +139,10 @@ static_assert(kDepthCount == FrameFigures::kDepths, "the figures hold every dept
 // TintLab: the editor on a model console that renders before every key
 // read, as the terminal console does, on an 80x25 terminal.
 
-class FrameConsole final : public ModelConsole {
+class FrameConsole final : public ScreenConsole {
 public:
     FrameConsole(const Depth& depth, std::vector<Key> keys, Key repeated, long repeats, bool record)
-        : ModelConsole(kPlatform),
+        : ScreenConsole(kTargetProfile),
           keys_(std::move(keys)),
           repeated_(repeated),
           repeatsLeft_(repeats),
@@ -150,9 +150,9 @@ public:
         const Capabilities& caps = CapabilitiesOf(depth.term);
         RendererSetup setup;
         setup.colours = depth.mode;
-        setup.bit7 = kPlatform.bit7;
+        setup.bit7 = kTargetProfile.bit7;
         setup.glyphs = GlyphMode::Utf8;
-        setup.defaultAttribute = kPlatform.startAttribute;
+        setup.defaultAttribute = kTargetProfile.startAttribute;
         setup.backColourErase = caps.bce;
         setup.eraseChars = caps.ech.c_str();
         setup.columnAddress = caps.hpa.c_str();
@@ -350,7 +350,7 @@ struct Layout {
 ColourSet WithSwitch(const char* argument) {
     ColourSet colours = kBuiltInColours;
     const char* argv[] = {"tintlab_bench", argument};
-    ExamineArguments(2, argv, colours, kPlatform);
+    ExamineArguments(2, argv, colours, kTargetProfile);
     return colours;
 }
 

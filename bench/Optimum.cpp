@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "console/Glyphs.h"
-#include "console/Platform.h"
+#include "console/TargetProfile.h"
 
 namespace tintlab::bench {
 namespace {
@@ -38,7 +38,7 @@ struct Look {
     int background;
 };
 Look LookOf(const Cell& cell) {
-    const AttributeColours c = SplitAttribute(cell.attr, kPlatform.bit7);
+    const AttributeColours c = SplitAttribute(cell.attr, kTargetProfile.bit7);
     return {c.foreground, c.background};
 }
 

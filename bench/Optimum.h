@@ -5,8 +5,8 @@
 
 #include <cstddef>
 
-#include "console/ColourMode.h"
 #include "console/Screen.h"
+#include "console/ansi/ColourMode.h"
 
 namespace tintlab::bench {
 

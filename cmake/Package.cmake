@@ -3,13 +3,9 @@
 # Only a build configured with -DTINTLAB_PACKAGE=ON installs the package's
 # documentation and can make the package; scripts/package.sh also passes the
 # distribution's hardening flags (dpkg-buildflags).
-option(TINTLAB_PACKAGE "Configure the Debian package (see scripts/package.sh)" OFF)
 if(NOT TINTLAB_PACKAGE)
   return()
 endif()
-
-set(TINTLAB_PACKAGE_MAINTAINER "TintLab authors <tintlab@example.org>"
-  CACHE STRING "The package's Maintainer field: name <address>")
 
 set(TINTLAB_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/tintlab)
 set(TINTLAB_PACKAGE_DIR ${PROJECT_BINARY_DIR}/package)

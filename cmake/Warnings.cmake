@@ -1,5 +1,4 @@
 # Warning flags for every target of the project, defined once.
-option(TINTLAB_WERROR "Treat warnings as errors" OFF)
 
 function(tintlab_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow)

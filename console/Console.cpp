@@ -16,7 +16,7 @@ Console* active = nullptr;
 }
 
 void UseConsole(Console& console) { active = &console; }
-const PlatformProfile& ConsoleProfile() { return active->Profile(); }
+const TargetProfile& ConsoleProfile() { return active->Profile(); }
 
 void InitConsole() { active->InitConsole(); }
 std::uint8_t GetAttribute() { return active->GetAttribute(); }

@@ -1,4 +1,4 @@
-// The console operations that the driver and the editor use.
+// The console operations that the program and the editor use.
 //
 // The operations are free functions, as the rest of the program calls them;
 // they act on the console installed with UseConsole: the terminal console in
@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "console/Platform.h"
+#include "console/TargetProfile.h"
 
 namespace tintlab {
 
@@ -61,7 +61,7 @@ public:
 
     // The program that the console was made for: what the code that draws
     // on it needs to know of the platform (line breaks, cursor, names).
-    virtual const PlatformProfile& Profile() const = 0;
+    virtual const TargetProfile& Profile() const = 0;
     virtual void InitConsole() = 0;
     virtual std::uint8_t GetAttribute() = 0;
     virtual void SetAttribute(unsigned attribute) = 0;
@@ -98,7 +98,7 @@ public:
 void UseConsole(Console& console);
 // The installed console's profile. The code that works on the console takes
 // the platform's facts from here, so they always fit the console it draws on.
-const PlatformProfile& ConsoleProfile();
+const TargetProfile& ConsoleProfile();
 
 void InitConsole();
 std::uint8_t GetAttribute();

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/Platform.h"
+#include "console/TargetProfile.h"
 
 namespace tintlab {
 
@@ -22,7 +22,7 @@ public:
     static constexpr int kColumns = 80;
     static constexpr int kRows = 25;
 
-    explicit Screen(const PlatformProfile& profile) : profile_(&profile) {}
+    explicit Screen(const TargetProfile& profile) : profile_(&profile) {}
 
     void SetAttribute(unsigned attribute) { attr_ = static_cast<std::uint8_t>(attribute & 0xFFu); }
     std::uint8_t Attribute() const { return attr_; }
@@ -46,14 +46,14 @@ public:
     const Cell& At(int column, int row) const { return cells_[Index(column, row)]; }
     // How often the screen has scrolled up; lets a viewer notice that rows moved.
     std::uint32_t ScrollCount() const { return scrolls_; }
-    const PlatformProfile& Profile() const { return *profile_; }
+    const TargetProfile& Profile() const { return *profile_; }
 
 private:
     static constexpr int Index(int column, int row) { return (row - 1) * kColumns + (column - 1); }
     void NextRow();
     void ScrollUp();
 
-    const PlatformProfile* profile_;
+    const TargetProfile* profile_;
     std::array<Cell, kColumns * kRows> cells_{};
     int column_ = 1;
     int row_ = 1;

@@ -1,6 +1,7 @@
 // The console of the system that the program is built for: the Unix
-// terminal, the Windows console or the DOS screen. Both take the platform profile, show the
-// screen model and give the console back in Finish (or their destructor).
+// terminal, the Windows console or the DOS screen. Each takes the target
+// profile, shows the screen model and gives the console back in Finish (or
+// its destructor). The only file outside a system's folder that names one.
 #pragma once
 
 #if defined(TINTLAB_NATIVE_DOS)
@@ -9,12 +10,14 @@ namespace tintlab {
 using SystemConsole = DosConsole;
 }
 #elif defined(_WIN32)
-#include "console/WindowsConsole.h"
+// On Windows the command line too: UTF-16 arguments as UTF-8 (wmain).
+#include "console/windows/WindowsArguments.h"
+#include "console/windows/WindowsConsole.h"
 namespace tintlab {
 using SystemConsole = WindowsConsole;
 }
 #else
-#include "console/TerminalConsole.h"
+#include "console/unix/TerminalConsole.h"
 namespace tintlab {
 using SystemConsole = TerminalConsole;
 }

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "console/Console.h"
-#include "console/Platform.h"
+#include "console/TargetProfile.h"
 #include "editor/Preview.h"
 
 namespace tintlab {
@@ -151,7 +151,7 @@ bool HandleInput(EditorState& state, Redraw& redraw) {
 
 void EditColours(ColourSet& colours) {
     EditorState state{&colours, ValueCount(colours.variant), 0, 0};
-    const PlatformProfile& profile = ConsoleProfile();
+    const TargetProfile& profile = ConsoleProfile();
 
     CursorShape savedShape{};
     if (profile.keepsCursorShape) savedShape = GetCursorShape();

@@ -1,7 +1,7 @@
 // The colour editor: the key loop over the work areas and its status line.
 #pragma once
 
-#include "driver/ColourSet.h"
+#include "colours/ColourSet.h"
 
 namespace tintlab {
 

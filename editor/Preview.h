@@ -1,7 +1,7 @@
 // The preview: a still mock-up of the mailer's main screen in a set's colours.
 #pragma once
 
-#include "driver/ColourSet.h"
+#include "colours/ColourSet.h"
 
 namespace tintlab {
 

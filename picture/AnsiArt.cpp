@@ -2,7 +2,7 @@
 // bytes, SGR colours, Ctrl-Z, and a SAUCE record that describes the picture.
 #include <cstring>
 
-#include "driver/Version.h"
+#include "generated/Version.h"
 #include "picture/Picture.h"
 
 namespace tintlab {

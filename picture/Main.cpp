@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "console/ShownText.h"
-#include "driver/Arguments.h"
-#include "driver/ConfigFile.h"
-#include "driver/Statement.h"
-#include "driver/Version.h"
+#include "app/Arguments.h"
+#include "colours/ConfigFile.h"
+#include "colours/Statement.h"
+#include "console/EscapedText.h"
+#include "generated/Version.h"
 #include "picture/Picture.h"
 
 #if defined(_WIN32)
-#include "console/WindowsArguments.h"
+#include "console/SystemConsole.h"
 #endif
 
 #ifndef TINTLAB_PICTURE_FONT
@@ -35,8 +35,8 @@ constexpr const char* kUsage =
     "The format comes from FILE's extension unless given; FILE - is standard output.\n";
 
 std::string Shown(const char* text) {
-    char shown[tintlab::kShownTextSize];
-    tintlab::ShowText(text, shown, sizeof shown);
+    char shown[tintlab::kEscapedTextSize];
+    tintlab::EscapeText(text, shown, sizeof shown);
     return shown;
 }
 
@@ -61,7 +61,7 @@ int RunPicture(int argc, char** argv) {
     PictureRequest request;
     const std::string problem = ReadPictureOptions(argc, argv, request);
     if (!problem.empty()) return Fail(Shown(problem.c_str()) + " (--help shows the usage)");
-    const PlatformProfile& profile = *request.profile;
+    const TargetProfile& profile = *request.profile;
 
     // The editor's arguments, behind a stand-in for the program's name.
     std::vector<const char*> arguments{kProgram};

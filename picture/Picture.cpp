@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "colours/Statement.h"
 #include "console/Console.h"
-#include "console/MemoryConsole.h"
-#include "driver/Statement.h"
+#include "console/ScreenConsole.h"
 #include "editor/Editor.h"
 
 namespace tintlab {
@@ -96,15 +96,35 @@ bool FormatFromName(std::string_view name, PictureFormat& format) {
     return FormatFromWord(extension, format);
 }
 
-bool DrawStartScreen(const ColourSet& colours, const PlatformProfile& profile, Screen& screen) {
+namespace {
+
+// The console that a picture is drawn on: the screen model, with Esc as
+// every key, so that the editor draws its start screen and ends at once.
+class StillConsole final : public ScreenConsole {
+public:
+    explicit StillConsole(const TargetProfile& profile) : ScreenConsole(profile) {}
+    int KeysRead() const { return keysRead_; }
+
+protected:
+    std::uint8_t NextKeyByte() override {
+        ++keysRead_;
+        return kEsc;
+    }
+
+private:
+    int keysRead_ = 0;
+};
+
+}  // namespace
+
+bool DrawStartScreen(const ColourSet& colours, const TargetProfile& profile, Screen& screen) {
     // Installed for this drawing only: nothing after it uses the console.
-    MemoryConsole console(profile);
+    StillConsole console(profile);
     UseConsole(console);
     ColourSet edited = colours;
-    console.Type({kEsc});
     EditColours(edited);
     screen = console.View();
-    return !console.Starved() && console.KeysLeft() == 0;
+    return console.KeysRead() == 1;
 }
 
 const char* LayoutName(LayoutVariant variant) {

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/Platform.h"
+#include "colours/ColourSet.h"
 #include "console/Screen.h"
-#include "driver/ColourSet.h"
+#include "console/TargetProfile.h"
 
 namespace tintlab {
 
@@ -17,7 +17,7 @@ enum class PictureFormat { Ansi, Svg, Png };
 
 // What the picture's own options asked for; the editor's arguments follow.
 struct PictureRequest {
-    const PlatformProfile* profile = &kOs2Profile;
+    const TargetProfile* profile = &kOs2Profile;
     bool formatGiven = false;
     PictureFormat format = PictureFormat::Ansi;
     const char* output = nullptr;  // "-" is standard output
@@ -39,7 +39,7 @@ bool FormatFromName(std::string_view name, PictureFormat& format);
 
 // The editor's start screen for these colours, as the editor draws it on the
 // in-memory console with the profile's rules; false if the editor did not end.
-bool DrawStartScreen(const ColourSet& colours, const PlatformProfile& profile, Screen& screen);
+bool DrawStartScreen(const ColourSet& colours, const TargetProfile& profile, Screen& screen);
 
 // The layout's name as the README and the pictures' titles give it.
 const char* LayoutName(LayoutVariant variant);

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds the real-mode DOS program, build-dos/TINTLAB.EXE: tintlab-dos for
-# DOS itself (a 386 or later), from the same driver and editor sources as the
-# other programs, with the DOS console and its small runtime (console/dos/).
+# DOS itself (a 386 or later), from the same sources as the
+# other programs, with the DOS console (console/dos/) and its small runtime (runtime/dos/).
 #   bash scripts/build-dos.sh              # build-dos/TINTLAB.EXE
 #   bash scripts/build-dos.sh --font-sheet # also FONTSHT.EXE (tools/dos-font)
 # clang compiles 16-bit code (-m16, 32-bit operations with size prefixes),
-# GNU ld links it by console/dos/Program.ld, and this script puts the MZ
+# GNU ld links it by runtime/dos/Program.ld, and this script puts the MZ
 # header in front: code and data in a 64 KB segment each, no relocations.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,27 +13,27 @@ out=$root/build-dos
 bash "$root/scripts/deps.sh" dos
 
 version=$(sed -n 's/^project(TintLab VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
-mkdir -p "$out/generated/driver" "$out/obj"
-sed "s/@PROJECT_VERSION@/$version/" "$root/driver/Version.h.in" >"$out/generated/driver/Version.h.new"
-if cmp -s "$out/generated/driver/Version.h.new" "$out/generated/driver/Version.h"; then
-  rm "$out/generated/driver/Version.h.new"
+mkdir -p "$out/generated" "$out/obj"
+sed "s/@PROJECT_VERSION@/$version/" "$root/cmake/Version.h.in" >"$out/generated/Version.h.new"
+if cmp -s "$out/generated/Version.h.new" "$out/generated/Version.h"; then
+  rm "$out/generated/Version.h.new"
 else
-  mv "$out/generated/driver/Version.h.new" "$out/generated/driver/Version.h"
+  mv "$out/generated/Version.h.new" "$out/generated/Version.h"
 fi
 
-runtime=(console/dos/runtime/Dos.cpp console/dos/runtime/LibC.cpp console/dos/runtime/Start.cpp)
+runtime=(runtime/dos/Dos.cpp runtime/dos/LibC.cpp runtime/dos/Start.cpp)
 program=(
-  console/Console.cpp console/ShownText.cpp console/dos/DosConsole.cpp
-  driver/Arguments.cpp driver/ConfigFile.cpp driver/Driver.cpp driver/Main.cpp driver/SaveFileDos.cpp
-  driver/Statement.cpp driver/StatementOutput.cpp driver/TintLabFile.cpp driver/Usage.cpp
+  console/Console.cpp console/EscapedText.cpp console/dos/DosConsole.cpp
+  colours/ConfigFile.cpp colours/Statement.cpp colours/save/SaveFileDos.cpp colours/save/SaveFile.cpp
   editor/Editor.cpp editor/Layout260.cpp editor/LayoutXeR1.cpp editor/LayoutXeR5.cpp editor/Preview.cpp
+  app/Arguments.cpp app/Driver.cpp app/Main.cpp app/StatementScreen.cpp app/Usage.cpp
 )
 flags=(
   -std=c++20 -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-pic
   -fno-asynchronous-unwind-tables -fno-threadsafe-statics -fno-stack-protector
   -ffunction-sections -fdata-sections
   -Wall -Wextra -Wpedantic -Wshadow -Werror
-  -DTINTLAB_TARGET_DOS -DTINTLAB_NATIVE_DOS -I"$root" -I"$out/generated"
+  -DTINTLAB_TARGET_DOS -DTINTLAB_NATIVE_DOS -I"$root" -I"$out"
 )
 
 # Compiles the sources (six at a time) into $out/obj; the objects' paths
@@ -45,7 +45,7 @@ compile() {
     object=$out/obj/${source//\//_}.o
     objects+=("$object")
     if [ ! -e "$object" ] || [ "$root/$source" -nt "$object" ] ||
-      [ -n "$(find "$root/console" "$root/driver" "$root/editor" "$out/generated" -name '*.h' -newer "$object" -print -quit)" ]; then
+      [ -n "$(find "$root/console" "$root/colours" "$root/editor" "$root/app" "$root/runtime" "$out/generated" -name '*.h' -newer "$object" -print -quit)" ]; then
       clang++ "${flags[@]}" -c "$root/$source" -o "$object" &
       pids+=($!)
     fi
@@ -62,7 +62,7 @@ compile() {
 link() {
   local exe=$1 elf=$out/${1%.*}.elf image=$out/${1%.*}.bin
   shift
-  ld -m elf_i386 -T "$root/console/dos/Program.ld" --gc-sections --no-check-sections -o "$elf" "$@"
+  ld -m elf_i386 -T "$root/runtime/dos/Program.ld" --gc-sections --no-check-sections -o "$elf" "$@"
   objcopy -O binary "$elf" "$image"
   symbol() { printf '%d' "0x$(nm "$elf" | awk -v s="$1" '$3 == s { print $1 }')"; }
   local code data bss size file extra

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/dos/runtime/Dos.h"
+#include "runtime/dos/Dos.h"
 
 namespace tintlab {
 

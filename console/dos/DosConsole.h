@@ -22,9 +22,9 @@ public:
     // The normal underline cursor of the colour text modes.
     static constexpr CursorShape kNormalCursor{6, 7};
 
-    explicit DosConsole(const PlatformProfile& profile) : profile_(&profile) {}
+    explicit DosConsole(const TargetProfile& profile) : profile_(&profile) {}
 
-    const PlatformProfile& Profile() const override { return *profile_; }
+    const TargetProfile& Profile() const override { return *profile_; }
     void InitConsole() override;
     std::uint8_t GetAttribute() override;
     void SetAttribute(unsigned attribute) override { attribute_ = static_cast<std::uint8_t>(attribute & 0xFFu); }
@@ -55,7 +55,7 @@ private:
     void PlaceCursor();
     void TakeCursor();
 
-    const PlatformProfile* profile_;
+    const TargetProfile* profile_;
     bool colourText_ = true;  // 80x25 colour text: the screen is video memory
     std::uint8_t videoMode_ = 3;
     std::uint8_t attribute_ = 0x07;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "console/MemoryConsole.h"
+#include "tests/support/ScriptedConsole.h"
 
 namespace tintlab {
 namespace {
@@ -30,7 +30,7 @@ struct Line {
 };
 
 Line Read(bool utf8, const std::string& keys, int capacity = 58) {
-    MemoryConsole console(kPlatform);
+    ScriptedConsole console(kTargetProfile);
     console.SetUtf8Input(utf8);
     console.GotoXY(1, 7);
     console.WriteText(kPrompt.c_str());

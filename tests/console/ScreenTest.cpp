@@ -16,7 +16,7 @@ std::string RowText(const Screen& s, int row) {
 
 struct WriteCase {
     const char* name;
-    const PlatformProfile* profile;
+    const TargetProfile* profile;
     int column, row;  // start position
     const char* text;
     int endColumn, endRow;
@@ -65,7 +65,7 @@ TEST(Screen, WrapAndScrollMoveTheCells) {
 }
 
 TEST(Screen, ClearFillsWithTheCurrentAttributeAndHomesPerTarget) {
-    for (const PlatformProfile* profile : {&kOs2Profile, &kDosProfile}) {
+    for (const TargetProfile* profile : {&kOs2Profile, &kDosProfile}) {
         Screen s(*profile);
         s.Write("junk");
         s.GotoXY(10, 12);

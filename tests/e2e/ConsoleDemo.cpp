@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "console/Console.h"
-#include "console/TerminalConsole.h"
+#include "console/unix/TerminalConsole.h"
 
 using namespace tintlab;
 
@@ -15,7 +15,7 @@ namespace {
 
 void Text() {
     WriteText("line one");
-    WriteText(kPlatform.lineBreak);
+    WriteText(kTargetProfile.lineBreak);
     WriteText("line two");
 }
 
@@ -64,7 +64,7 @@ int Full() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    TerminalConsole console(kPlatform);
+    TerminalConsole console(kTargetProfile);
     UseConsole(console);
     InitConsole();
     const int status = argc > 1 && std::strcmp(argv[1], "full") == 0 ? Full() : (Text(), 0);

@@ -2,16 +2,16 @@
 // crashes, for the tests that run it under Wine: it writes a line, draws
 // full screen, and at the key '!' writes through a null pointer.
 #include "console/Console.h"
-#include "console/WindowsConsole.h"
+#include "console/windows/WindowsConsole.h"
 
 using namespace tintlab;
 
 int main() {
-    WindowsConsole console(kPlatform);
+    WindowsConsole console(kTargetProfile);
     UseConsole(console);
     InitConsole();
     WriteText("before the editor");
-    WriteText(kPlatform.lineBreak);
+    WriteText(kTargetProfile.lineBreak);
     if (!BeginFullScreen()) return 1;
     HideCursor();
     SetAttribute(0x1E);

@@ -7,15 +7,15 @@
 #include <utility>
 #include <vector>
 
-#include "console/MemoryConsole.h"
 #include "editor/Preview.h"
 #include "tests/support/ConsoleScript.h"
+#include "tests/support/ScriptedConsole.h"
 
 namespace tintlab {
 namespace {
 
 constexpr Slot kMaxSlot = static_cast<Slot>(-1);
-const char* const kMaxShown = kPlatform.target == Target::Os2 ? "#4294967295=$FFFFFFFF" : "#65535=$FFFF";
+const char* const kMaxShown = kTargetProfile.target == Target::Os2 ? "#4294967295=$FFFFFFFF" : "#65535=$FFFF";
 
 std::string Times(int count, const std::string& keys) {
     std::string all;
@@ -43,14 +43,14 @@ std::vector<std::string> StatusEntries(const std::string& text) {
 
 // What the preview does for a set, recorded on a console of its own.
 std::vector<std::string> PreviewLog(const ColourSet& colours) {
-    MemoryConsole reference(kPlatform);
+    ScriptedConsole reference(kTargetProfile);
     UseConsole(reference);
     DrawPreview(colours);
     return reference.Log();
 }
 
 // The text of the last status line written.
-std::string LastStatus(const MemoryConsole& console) {
+std::string LastStatus(const ScriptedConsole& console) {
     const std::string prefix = "WriteText(Current work area: ";
     const auto& log = console.Log();
     for (auto it = log.rbegin(); it != log.rend(); ++it) {
@@ -91,7 +91,7 @@ protected:
         EditColours(colours_);
     }
 
-    MemoryConsole console_{kPlatform};
+    ScriptedConsole console_{kTargetProfile};
     ColourSet colours_ = kBuiltInColours;
 };
 
@@ -150,7 +150,7 @@ TEST_F(Editor, KeyScriptsChangeSlotsAndWorkArea) {
     // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        MemoryConsole console(kPlatform);
+        ScriptedConsole console(kTargetProfile);
         ColourSet colours = kBuiltInColours;
         colours.variant = c.variant;
         for (const auto& [slot, value] : c.start) colours.slots[slot - 1] = value;
@@ -180,7 +180,7 @@ TEST_F(Editor, EscFirstLeavesTheSetAndRestoresTheCursor) {
     Run("");
 
     std::vector<std::string> expected;
-    if (kPlatform.target == Target::Os2) {
+    if (kTargetProfile.target == Target::Os2) {
         expected = {"GetCursorShape()", "HideCursor()", "SetAttribute(0)", "ClearScreen()", "GotoXY(1,1)"};
     } else {
         expected = {"HideCursor()", "SetAttribute(0)", "ClearScreen()"};
@@ -188,16 +188,17 @@ TEST_F(Editor, EscFirstLeavesTheSetAndRestoresTheCursor) {
     for (const auto& entry : PreviewLog(kBuiltInColours)) expected.push_back(entry);
     for (const auto& entry : StatusEntries(FirstStatus(1, "#112=$70"))) expected.push_back(entry);
     expected.push_back("ReadEvent()");
-    expected.push_back(kPlatform.target == Target::Os2 ? "SetCursorShape(2,5)" : "ShowNormalCursor()");
+    expected.push_back(kTargetProfile.target == Target::Os2 ? "SetCursorShape(2,5)" : "ShowNormalCursor()");
     EXPECT_EQ(console_.Log(), expected);
 
     EXPECT_EQ(colours_.slots, kBuiltInColours.slots);
     EXPECT_TRUE(console_.CursorVisible());
-    const CursorShape restored = kPlatform.target == Target::Os2 ? CursorShape{2, 5} : ModelConsole::kNormalCursor;
+    const CursorShape restored =
+        kTargetProfile.target == Target::Os2 ? CursorShape{2, 5} : ScreenConsole::kNormalCursor;
     EXPECT_EQ(console_.Shape(), restored);
 
     // The preview drawn over a screen cleared to black, the status line in 7.
-    MemoryConsole reference(kPlatform);
+    ScriptedConsole reference(kTargetProfile);
     UseConsole(reference);
     SetAttribute(0);
     ClearScreen();
@@ -258,7 +259,7 @@ TEST_F(Editor, StatusLineNeverWritesIntoColumn80) {
 
     const std::string longest = FirstStatus(4, kMaxShown);
     const std::string last = FirstStatus(5, "#014=$0E");
-    EXPECT_EQ(longest.size(), kPlatform.target == Target::Os2 ? 71u : 62u);
+    EXPECT_EQ(longest.size(), kTargetProfile.target == Target::Os2 ? 71u : 62u);
     std::vector<std::string> written;
     for (const auto& entry : console_.Log()) {
         if (entry.rfind("WriteText(Current work area: ", 0) == 0)
@@ -268,14 +269,14 @@ TEST_F(Editor, StatusLineNeverWritesIntoColumn80) {
     EXPECT_EQ(written[0], FirstStatus(1, kMaxShown)) << "the first line has no blanks";
     for (const auto& line : written) EXPECT_LE(line.size(), 79u) << line;
     // Up to column 79 behind the longest line; 16 blanks where those reach no further.
-    EXPECT_EQ(written[3], longest + std::string(kPlatform.target == Target::Os2 ? 8 : 16, ' '));
+    EXPECT_EQ(written[3], longest + std::string(kTargetProfile.target == Target::Os2 ? 8 : 16, ' '));
     EXPECT_EQ(written[1], LaterStatus(2, kMaxShown).substr(0, 79));
 
     EXPECT_EQ(console_.View().ScrollCount(), 0u);
     // The last line covers all of the longest one, and column 80 was never written.
     EXPECT_EQ(console_.RowText(25), last + std::string(80 - last.size(), ' '));
     EXPECT_EQ(console_.View().At(80, 25), (Cell{' ', 0}));
-    MemoryConsole reference(kPlatform);
+    ScriptedConsole reference(kTargetProfile);
     UseConsole(reference);
     SetAttribute(0);
     ClearScreen();
@@ -314,7 +315,7 @@ TEST_F(Editor, ClickOnThePreviewSelectsTheWorkAreaOfTheCell) {
     for (const ClickCase& c : cases) {
         SCOPED_TRACE("variant " + std::to_string(static_cast<int>(c.variant)) + ", cell (" +
                      std::to_string(c.column) + "," + std::to_string(c.row) + ")");
-        MemoryConsole console(kPlatform);
+        ScriptedConsole console(kTargetProfile);
         ColourSet colours = kBuiltInColours;
         colours.variant = c.variant;
         // From another work area than the one clicked.
@@ -343,7 +344,7 @@ TEST_F(Editor, ClickOffThePreviewDoesNothing) {
         for (const auto& [column, row] : cells) {
             SCOPED_TRACE("variant " + std::to_string(static_cast<int>(variant)) + ", cell (" +
                          std::to_string(column) + "," + std::to_string(row) + ")");
-            MemoryConsole console(kPlatform);
+            ScriptedConsole console(kTargetProfile);
             ColourSet colours = kBuiltInColours;
             colours.variant = variant;
             console.Type(std::string_view(kPageDown));
@@ -376,7 +377,7 @@ TEST_F(Editor, WheelStepsLikePageUpAndPageDown) {
         ColourSet colours = kBuiltInColours;
         colours.variant = variant;
 
-        MemoryConsole wheel(kPlatform);
+        ScriptedConsole wheel(kTargetProfile);
         std::string keys;
         // Up from the first to the last, down past the last, down and up again.
         for (InputKind step : {InputKind::WheelUp, InputKind::WheelDown, InputKind::WheelDown,
@@ -389,7 +390,7 @@ TEST_F(Editor, WheelStepsLikePageUpAndPageDown) {
         ColourSet wheeled = colours;
         EditColours(wheeled);
 
-        MemoryConsole paged(kPlatform);
+        ScriptedConsole paged(kTargetProfile);
         paged.Type(std::string_view(keys));
         paged.Type({27});
         UseConsole(paged);

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "console/MemoryConsole.h"
 #include "editor/Layout.h"
 #include "editor/SlotMark.h"
 #include "tests/support/LayoutFixture.h"
+#include "tests/support/ScriptedConsole.h"
 
 namespace tintlab {
 namespace {
@@ -91,7 +91,7 @@ std::vector<std::string> SlotMap(const Screen& screen) {
     return rows;
 }
 
-void Prepare(MemoryConsole& console) {
+void Prepare(ScriptedConsole& console) {
     UseConsole(console);
     SetAttribute(kMarkAttribute);
     GotoXY(1, 1);
@@ -167,7 +167,7 @@ TEST(PreviewLayout, OwnersOfTheCellsAreTheSlotMap) {
 TEST(DrawPreview, CarriesOutTheStepsAndNothingElse) {
     for (const LayoutCase& c : Cases()) {
         SCOPED_TRACE(c.fixture);
-        MemoryConsole console(kPlatform);
+        ScriptedConsole console(kTargetProfile);
         Prepare(console);
         const ColourSet colours = DistinctColours(c.variant);
         DrawPreview(colours);
@@ -199,7 +199,7 @@ TEST(DrawPreview, CarriesOutTheStepsAndNothingElse) {
 TEST(DrawPreview, DrawsTheGoldenPictures) {
     for (const LayoutCase& c : Cases()) {
         SCOPED_TRACE(c.fixture);
-        MemoryConsole console(kPlatform);
+        ScriptedConsole console(kTargetProfile);
         Prepare(console);
         DrawPreview(DistinctColours(c.variant));
         const LayoutFixture fixture = ReadLayout(c.fixture);
@@ -209,7 +209,7 @@ TEST(DrawPreview, DrawsTheGoldenPictures) {
 }
 
 TEST(DrawPreview, XeR5GivesEachSlotItsShareOfTheScreen) {
-    MemoryConsole console(kPlatform);
+    ScriptedConsole console(kTargetProfile);
     Prepare(console);
     DrawPreview(DistinctColours(LayoutVariant::XeR5));
     std::array<int, 13> cells{};
@@ -227,7 +227,7 @@ TEST(DrawPreview, ChangingOneSlotRecoloursExactlyItsCells) {
         const std::vector<std::string> map = ReadLayout(c.fixture).slotRows;
         for (int k = 1; k <= static_cast<int>(kSlotCount); ++k) {
             SCOPED_TRACE(std::string(c.fixture) + " slot " + std::to_string(k));
-            MemoryConsole console(kPlatform);
+            ScriptedConsole console(kTargetProfile);
             Prepare(console);
             ColourSet colours = DistinctColours(c.variant);
             DrawPreview(colours);
@@ -264,7 +264,7 @@ TEST(DrawPreview, ChangingOneSlotRecoloursExactlyItsCells) {
 }
 
 TEST(DrawPreview, PassesSlotValuesWholeAndShowsTheirLowByte) {
-    MemoryConsole console(kPlatform);
+    ScriptedConsole console(kTargetProfile);
     Prepare(console);
     ColourSet colours = DistinctColours(LayoutVariant::Bt260);
     colours.slots[0] = 0xCF;    // blinking or bright background
@@ -280,7 +280,7 @@ TEST(DrawPreview, PassesSlotValuesWholeAndShowsTheirLowByte) {
 
 TEST(DrawPreview, AnotherVariantMakesNoConsoleCall) {
     for (const Slot variant : {Slot{3}, static_cast<Slot>(-1)}) {
-        MemoryConsole console(kPlatform);
+        ScriptedConsole console(kTargetProfile);
         Prepare(console);
         ColourSet colours = DistinctColours(static_cast<LayoutVariant>(variant));
         EXPECT_EQ(LayoutFor(colours.variant), nullptr);

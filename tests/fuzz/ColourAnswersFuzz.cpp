@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/ColourQuery.h"
+#include "console/ansi/ColourQuery.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/ConfigFile.h"
-#include "driver/Statement.h"
+#include "colours/ConfigFile.h"
+#include "colours/Statement.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "console/KeyDecoder.h"
-#include "console/MouseReport.h"
+#include "console/ansi/KeyDecoder.h"
+#include "console/ansi/MouseReport.h"
 
 namespace {
 

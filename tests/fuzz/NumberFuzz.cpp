@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/Arguments.h"
+#include "app/Arguments.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     argv.push_back(nullptr);
     const int argc = static_cast<int>(argv.size() - 1);
 
-    for (const PlatformProfile* profile : {&kOs2Profile, &kDosProfile}) {
+    for (const TargetProfile* profile : {&kOs2Profile, &kDosProfile}) {
         ColourSet set = kBuiltInColours;
         const ArgumentForm form = ExamineArguments(argc, argv.data(), set, *profile);
         const int count = argc - 1;

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "console/Locale.h"
-#include "console/MemoryConsole.h"
+#include "tests/support/ScriptedConsole.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     const bool utf8 = (data[0] & 1) != 0;
     const unsigned char capacity = static_cast<unsigned char>(data[0] | 1);
-    tintlab::MemoryConsole console(tintlab::kPlatform);
+    tintlab::ScriptedConsole console(tintlab::kTargetProfile);
     console.SetUtf8Input(utf8);
     console.Type(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
     // Two, since a zero byte takes the next as its scan code.

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/RepeatProbe.h"
+#include "console/ansi/RepeatProbe.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/Statement.h"
+#include "colours/Statement.h"
 
 namespace {
 

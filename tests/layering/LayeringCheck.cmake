@@ -1,34 +1,66 @@
-# Fails when the driver or the editor reach the terminal themselves: only
-# console/ may include terminal headers, hold escape sequences or call the
-# Windows console. The entry
-# point, which picks the console, is one exception; the other reads and sets
-# the inode flags of saved files (an ioctl on a file, never on a terminal).
+# The layering rules of the program's folders, checked on the includes and
+# the text of every file under ROOT:
+#   - the layers stand in this order, and a file includes nothing of a layer
+#     above its own: console/, colours/, editor/, app/, picture/;
+#   - a system's console (console/ansi/, unix/, windows/, dos/) is included
+#     by console/SystemConsole.h alone, and by no other system's folder; the
+#     Unix terminal builds on the terminal protocol of console/ansi/, and the
+#     Windows console (for now) on its renderer's output buffer;
+#   - outside console/, nothing reaches a terminal: no terminal header, no
+#     escape sequence, no call of the Windows console. Exempt: the inode
+#     flags of saved files (an ioctl on a file, never on a terminal), and
+#     the ANSI art that tintlab-picture writes.
+# The second test runs it on files that break each rule once.
 #   cmake -DROOT=<source dir> -P LayeringCheck.cmake
 cmake_minimum_required(VERSION 3.20)
 if(NOT ROOT)
   message(FATAL_ERROR "ROOT not given")
 endif()
 
-set(exempt driver/Main.cpp driver/InodeFlags.cpp)
-# Headers that belong to the terminal (or another real console) alone.
-set(forbidden_include
-  "[<\"](termios\\.h|sys/ioctl\\.h|term\\.h|curses\\.h|ncurses[^>\"]*)[>\"]"
-  "[<\"]console/(Tty|Terminfo|TerminalConsole|TerminalSetup|Renderer|KeyDecoder|ColourMode|WindowsConsole|WindowsSetup)\\.h[>\"]")
+set(layers console colours editor app picture)
+set(systems ansi unix windows dos)
+set(exempt_terminal colours/save/InodeFlags.cpp picture/AnsiArt.cpp)
+set(terminal_header "[<\"](termios\\.h|sys/ioctl\\.h|term\\.h|curses\\.h|ncurses[^>\"]*)[>\"]")
 # The Windows console's own calls (windows.h itself also serves for files).
-set(console_call_pattern "(Get|Set|Write|Read|Create|Fill|Scroll|Alloc|Free|Attach|Flush)Console[A-Za-z]*[ \t]*\\(")
+set(console_call "(Get|Set|Write|Read|Create|Fill|Scroll|Alloc|Free|Attach|Flush)Console[A-Za-z]*[ \t]*\\(")
 # An Esc written in any of the forms a C++ literal can hold it.
-set(escape_pattern "\\\\(x1[bB]|033|e|u001[bB])")
+set(escape "\\\\(x1[bB]|033|e|u001[bB])")
 
-file(GLOB_RECURSE sources RELATIVE ${ROOT}
-  ${ROOT}/driver/*.cpp ${ROOT}/driver/*.h ${ROOT}/editor/*.cpp ${ROOT}/editor/*.h)
+set(globs "")
+foreach(layer IN LISTS layers)
+  list(APPEND globs ${ROOT}/${layer}/*.cpp ${ROOT}/${layer}/*.h)
+endforeach()
+file(GLOB_RECURSE sources RELATIVE ${ROOT} ${globs})
 if(NOT sources)
-  message(FATAL_ERROR "no driver or editor sources under ${ROOT}")
+  message(FATAL_ERROR "no sources under ${ROOT}")
 endif()
+list(SORT sources)
+
+# The layer of a path (its first folder) as an index into layers; the system
+# folder of a console file, or "".
+function(place_of path layer_var system_var)
+  string(REGEX MATCH "^[a-z]+" top "${path}")
+  list(FIND layers "${top}" index)
+  set(system "")
+  if(path MATCHES "^console/([a-z]+)/")
+    if(CMAKE_MATCH_1 IN_LIST systems)
+      set(system ${CMAKE_MATCH_1})
+    endif()
+  endif()
+  set(${layer_var} ${index} PARENT_SCOPE)
+  set(${system_var} "${system}" PARENT_SCOPE)
+endfunction()
 
 set(faults "")
 foreach(source IN LISTS sources)
-  if(source IN_LIST exempt)
-    continue()
+  place_of(${source} own_layer own_system)
+  set(outside_console TRUE)
+  if(own_layer EQUAL 0)
+    set(outside_console FALSE)
+  endif()
+  set(check_terminal ${outside_console})
+  if(source IN_LIST exempt_terminal)
+    set(check_terminal FALSE)
   endif()
   # One list element per line; a semicolon would split a line and a
   # bracket keep lines together, so they are masked first.
@@ -40,15 +72,29 @@ foreach(source IN LISTS sources)
   set(number 0)
   foreach(line IN LISTS lines)
     math(EXPR number "${number} + 1")
-    if(line MATCHES "^[ \t]*#[ \t]*include")
-      foreach(pattern IN LISTS forbidden_include)
-        if(line MATCHES "${pattern}")
-          string(APPEND faults "${source}:${number}: terminal header: ${line}\n")
+    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
+      set(included ${CMAKE_MATCH_1})
+      place_of(${included} their_layer their_system)
+      if(their_layer GREATER own_layer)
+        string(APPEND faults "${source}:${number}: a layer above: ${line}\n")
+      elseif(their_system AND NOT their_system STREQUAL own_system)
+        if(NOT (source STREQUAL "console/SystemConsole.h"
+                OR (own_system STREQUAL "unix" AND their_system STREQUAL "ansi")
+                OR (source STREQUAL "console/windows/WindowsConsole.h" AND included STREQUAL "console/ansi/Renderer.h")))
+          string(APPEND faults "${source}:${number}: another system's console: ${line}\n")
         endif()
-      endforeach()
-    elseif(line MATCHES "${escape_pattern}")
+      endif()
+    endif()
+    if(NOT check_terminal)
+      continue()
+    endif()
+    if(line MATCHES "^[ \t]*#[ \t]*include")
+      if(line MATCHES "${terminal_header}")
+        string(APPEND faults "${source}:${number}: terminal header: ${line}\n")
+      endif()
+    elseif(line MATCHES "${escape}")
       string(APPEND faults "${source}:${number}: escape sequence: ${line}\n")
-    elseif(line MATCHES "${console_call_pattern}")
+    elseif(line MATCHES "${console_call}")
       string(APPEND faults "${source}:${number}: console call: ${line}\n")
     endif()
   endforeach()
@@ -56,6 +102,10 @@ endforeach()
 
 list(LENGTH sources count)
 if(faults)
-  message(FATAL_ERROR "Only console/ may reach the terminal:\n${faults}")
+  # Each fault a line as it stands (an error message would be wrapped).
+  string(REGEX MATCHALL "\n" breaks "${faults}")
+  list(LENGTH breaks fault_count)
+  message(NOTICE "${faults}")
+  message(FATAL_ERROR "The layering rules are broken: ${fault_count} faults in ${count} files")
 endif()
-message(STATUS "layering: ${count} driver and editor files, none reaches the terminal")
+message(STATUS "layering: ${count} files keep every rule")

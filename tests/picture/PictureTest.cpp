@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/Glyphs.h"
-#include "driver/Version.h"
+#include "generated/Version.h"
 #include "picture/Picture.h"
 
 namespace tintlab {
@@ -24,12 +24,12 @@ constexpr ColourSet kDistinct{
 struct Drawn {
     const char* name;
     ColourSet colours;
-    const PlatformProfile* profile;
+    const TargetProfile* profile;
 };
 
 std::vector<Drawn> EveryLayoutAndTarget() {
     std::vector<Drawn> cases;
-    for (const PlatformProfile* profile : {&kOs2Profile, &kDosProfile}) {
+    for (const TargetProfile* profile : {&kOs2Profile, &kDosProfile}) {
         for (const LayoutVariant variant : {LayoutVariant::Bt260, LayoutVariant::XeR1, LayoutVariant::XeR5}) {
             for (const bool builtIn : {true, false}) {
                 ColourSet colours = builtIn ? kBuiltInColours : kDistinct;
@@ -55,7 +55,7 @@ TEST(PictureOptions, ReadsTheOptionsInFrontOfTheEditorsArguments) {
     struct Case {
         std::vector<const char*> argv;
         const char* problem;  // a part of the reason, or "" for none
-        const PlatformProfile* profile;
+        const TargetProfile* profile;
         PictureFormat format;
         const char* output;
         int firstArgument;
@@ -264,7 +264,7 @@ std::string Pad(std::string text, std::size_t width, char filler) {
 }
 
 TEST(AnsiArt, SauceRecordByteByByte) {
-    for (const PlatformProfile* profile : {&kOs2Profile, &kDosProfile}) {
+    for (const TargetProfile* profile : {&kOs2Profile, &kDosProfile}) {
         SCOPED_TRACE(profile->programName);
         Screen screen(*profile);
         ASSERT_TRUE(DrawStartScreen(kBuiltInColours, *profile, screen));

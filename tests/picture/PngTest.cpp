@@ -75,7 +75,7 @@ TEST(PngPicture, EveryCellIsItsGlyphInTheVgaColours) {
     const BitmapFont font = TheFont();
     constexpr ColourSet kDistinct{{0x1F, 0x2E, 0x3D, 0x4C, 0x5B, 0x6A, 0x79, 0x87, 0x9C, 0xE1, 0x0A, 0xF0},
                                   LayoutVariant::Bt260};
-    for (const PlatformProfile* profile : {&kOs2Profile, &kDosProfile}) {
+    for (const TargetProfile* profile : {&kOs2Profile, &kDosProfile}) {
         for (const LayoutVariant variant : {LayoutVariant::Bt260, LayoutVariant::XeR1, LayoutVariant::XeR5}) {
             ColourSet colours = kDistinct;
             colours.variant = variant;

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "colours/Statement.h"
 #include "console/Glyphs.h"
-#include "driver/Statement.h"
 #include "picture/Picture.h"
-#include "support/TestFiles.h"
+#include "tests/support/TestFiles.h"
 
 namespace tintlab {
 namespace {
@@ -138,7 +138,7 @@ TEST(PictureProgram, WritesEachFormatForEveryLayoutAndTarget) {
     BitmapFont font;
     ASSERT_EQ(ReadFontFile(TINTLAB_PICTURE_FONT, font), "");
     TempDirectory dir;
-    for (const PlatformProfile* profile : {&kOs2Profile, &kDosProfile}) {
+    for (const TargetProfile* profile : {&kOs2Profile, &kDosProfile}) {
         for (const LayoutVariant variant : {LayoutVariant::Bt260, LayoutVariant::XeR1, LayoutVariant::XeR5}) {
             for (const bool builtIn : {true, false}) {
                 ColourSet colours = builtIn ? kBuiltInColours : kDistinct;

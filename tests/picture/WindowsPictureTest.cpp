@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/Statement.h"
+#include "colours/Statement.h"
 #include "picture/Picture.h"
-#include "support/TestFiles.h"
+#include "tests/support/TestFiles.h"
 
 namespace tintlab {
 namespace {
@@ -54,7 +54,7 @@ Outcome RunUnderWine(const TempDirectory& dir, const std::vector<std::string>& a
 
 TEST(WindowsPicture, WritesTheSameArtAndSvgAsTheUnixProgram) {
     TempDirectory dir;
-    for (const PlatformProfile* profile : {&kOs2Profile, &kDosProfile}) {
+    for (const TargetProfile* profile : {&kOs2Profile, &kDosProfile}) {
         for (const LayoutVariant variant : {LayoutVariant::Bt260, LayoutVariant::XeR1, LayoutVariant::XeR5}) {
             ColourSet colours = kBuiltInColours;
             colours.variant = variant;

@@ -1,5 +1,5 @@
 // The usage text as the screen shows it, row by row, for the tests of the
-// driver and of the built programs.
+// run and of the built programs.
 #pragma once
 
 #include <array>

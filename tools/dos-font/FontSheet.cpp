@@ -3,7 +3,7 @@
 // it. The font fixture of the DOS tests is read from a screenshot of it.
 #include <cstdint>
 
-#include "console/dos/runtime/Dos.h"
+#include "runtime/dos/Dos.h"
 
 int main(int, char**) {
     using namespace tintlab::dos;

@@ -1,0 +1,60 @@
+#include "app/Driver.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "app/Arguments.h"
+#include "app/StatementScreen.h"
+#include "app/Usage.h"
+#include "colours/ColourSet.h"
+#include "colours/ConfigFile.h"
+#include "console/Console.h"
+#include "console/EscapedText.h"
+#include "editor/Editor.h"
+
+namespace tintlab {
+
+int RunTintLab(int argc, char** argv) {
+    ColourSet colours = kBuiltInColours;
+    const TargetProfile& profile = ConsoleProfile();
+    InitConsole();
+    // Set again when the statement is shown, after the editor.
+    const std::uint8_t startAttribute = GetAttribute();
+
+    const ArgumentForm form = ExamineArguments(argc, argv, colours, profile);
+    if (form == ArgumentForm::Help) {
+        WriteUsage();
+        // As cat does: text that could not be written is an error.
+        if (const int error = OutputError(); error != 0) {
+            std::fprintf(stderr, "%s: cannot write the usage text: %s\n", profile.programName,
+                         std::strerror(error));
+            return 1;
+        }
+        return 0;
+    }
+    // Whether the editor can run here is known before the configuration file
+    // is read, which may take long or never end (a huge file, a FIFO).
+    if (!CheckFullScreen()) return 1;
+    if (form == ArgumentForm::ConfigFile) {
+        const ConfigReading reading = ReadConfigFile(argv[1], colours);
+        if (!reading.readable) {
+            // A file that is not there is no set of colours to edit: say so and stop.
+            char path[kEscapedTextSize];
+            EscapeText(argv[1], path, sizeof path);
+            char line[kEscapedTextSize + 160];
+            std::snprintf(line, sizeof line,
+                          "%s: cannot read configuration file \"%s\": %s (%s '-?' shows the usage)",
+                          profile.programName, path, std::strerror(reading.error), profile.programName);
+            WriteErrorLine(line);
+            return 1;
+        }
+    }
+
+    if (!BeginFullScreen()) return 1;
+    EditColours(colours);
+    EndFullScreen();
+    return ShowStatement(colours, startAttribute);
+}
+
+}  // namespace tintlab

@@ -1,0 +1,66 @@
+// The console operations carried out on the screen model. The in-memory and
+// the terminal console both build on it and differ only in where keys come
+// from and whether the model is shown anywhere.
+#pragma once
+
+#include "console/Console.h"
+#include "console/Screen.h"
+
+namespace tintlab {
+
+class ScreenConsole : public Console {
+public:
+    // The normal underline cursor: the two bottom scan lines of an 8-line cell.
+    static constexpr CursorShape kNormalCursor{6, 7};
+
+    explicit ScreenConsole(const TargetProfile& profile) : screen_(profile) {}
+
+    const Screen& View() const { return screen_; }
+    const TargetProfile& Profile() const override { return screen_.Profile(); }
+    // Whether the keys come in UTF-8 (the user's locale): ReadLine then
+    // takes the bytes of one character together.
+    void SetUtf8Input(bool utf8) { utf8Input_ = utf8; }
+    bool CursorVisible() const { return cursorVisible_; }
+    CursorShape Shape() const { return shape_; }
+
+    void InitConsole() override {}
+    std::uint8_t GetAttribute() override { return screen_.Profile().startAttribute; }
+    void SetAttribute(unsigned attribute) override { screen_.SetAttribute(attribute); }
+    void ClearScreen() override { screen_.Clear(); }
+    void GotoXY(int column, int row) override { screen_.GotoXY(column, row); }
+    void WriteText(const char* text) override { screen_.Write(text); }
+    void WriteTypedText(const char* text) override;
+    std::uint8_t ReadKey() override;
+    std::uint8_t ReadKeyEcho() override;
+    void ReadLine(unsigned char* buffer) override;
+    InputEvent ReadEvent() override { return NextEvent(); }
+    void HideCursor() override { cursorVisible_ = false; }
+    CursorShape GetCursorShape() override { return shape_; }
+    void SetCursorShape(CursorShape shape) override;
+    void ShowNormalCursor() override {
+        shape_ = kNormalCursor;
+        cursorVisible_ = true;
+    }
+    bool BeginFullScreen() override { return true; }
+    void EndFullScreen() override {}
+
+protected:
+    // The next byte of the key model: one byte a key, 0 and the scan code for
+    // an extended key. Blocks until a key is there; pointer events that come
+    // first are passed over.
+    virtual std::uint8_t NextKeyByte() = 0;
+    // Rings the bell: ReadLine refuses a character because the line is full.
+    virtual void Bell() {}
+    // The next key-model byte or pointer event; where no pointer is
+    // reported, the next key byte.
+    virtual InputEvent NextEvent() { return {InputKind::Key, NextKeyByte()}; }
+    Screen& Model() { return screen_; }
+
+private:
+    Screen screen_;
+    bool cursorVisible_ = true;
+    bool utf8Input_ = false;
+    CursorShape shape_ = kNormalCursor;
+};
+
+}  // namespace tintlab

@@ -1,0 +1,17 @@
+// The mouse reports of the SGR form, ESC [ < button ; column ; row and M for
+// a press or m for a release, as the editor takes them.
+#pragma once
+
+#include "console/Console.h"
+#include "console/ansi/KeyDecoder.h"
+
+namespace tintlab {
+
+// True for a report that the editor acts on: a press of the first button on
+// a cell (Press), or a step of the wheel up or down (WheelUp, WheelDown),
+// all without Shift, Alt or Ctrl; event then holds it. Everything else
+// (releases, the other buttons, modified presses, motion, the wheel
+// sideways, malformed reports) is false: the report is swallowed.
+bool ReadSgrMouse(const ControlSequence& report, InputEvent& event);
+
+}  // namespace tintlab

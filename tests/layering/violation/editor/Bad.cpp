@@ -1,0 +1,2 @@
+// An editor file that includes the run above it.
+#include "app/Driver.h"

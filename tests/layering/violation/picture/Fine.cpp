@@ -1,0 +1,3 @@
+// The picture program may use every layer below it.
+#include "app/Arguments.h"
+#include "console/ScreenConsole.h"

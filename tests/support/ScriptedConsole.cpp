@@ -1,0 +1,118 @@
+#include "tests/support/ScriptedConsole.h"
+
+namespace tintlab {
+
+void ScriptedConsole::Type(std::initializer_list<int> bytes) {
+    for (int b : bytes) input_.push_back({InputKind::Key, static_cast<std::uint8_t>(b)});
+}
+
+void ScriptedConsole::Type(std::string_view text) {
+    for (char c : text) input_.push_back({InputKind::Key, static_cast<std::uint8_t>(c)});
+}
+
+void ScriptedConsole::Click(int column, int row) { input_.push_back({InputKind::Press, 0, column, row}); }
+
+void ScriptedConsole::Wheel(InputKind direction) { input_.push_back({direction}); }
+
+std::string ScriptedConsole::RowText(int row) const {
+    std::string text;
+    for (int column = 1; column <= Screen::kColumns; ++column) {
+        text += static_cast<char>(View().At(column, row).ch);
+    }
+    return text;
+}
+
+InputEvent ScriptedConsole::NextEvent() {
+    // A script that runs out ends every loop: Esc for the editor, then Enter.
+    if (input_.empty()) {
+        starved_ = true;
+        return {InputKind::Key, 27};
+    }
+    const InputEvent event = input_.front();
+    input_.pop_front();
+    return event;
+}
+
+std::uint8_t ScriptedConsole::NextKeyByte() {
+    for (;;) {
+        const InputEvent event = NextEvent();
+        if (event.kind == InputKind::Key) return event.key;
+    }
+}
+
+void ScriptedConsole::Bell() { Note("Bell()"); }
+
+void ScriptedConsole::InitConsole() {
+    Note("InitConsole()");
+    ScreenConsole::InitConsole();
+}
+std::uint8_t ScriptedConsole::GetAttribute() {
+    Note("GetAttribute()");
+    return ScreenConsole::GetAttribute();
+}
+void ScriptedConsole::SetAttribute(unsigned attribute) {
+    Note("SetAttribute(" + std::to_string(attribute) + ")");
+    ScreenConsole::SetAttribute(attribute);
+}
+void ScriptedConsole::ClearScreen() {
+    Note("ClearScreen()");
+    ScreenConsole::ClearScreen();
+}
+void ScriptedConsole::GotoXY(int column, int row) {
+    Note("GotoXY(" + std::to_string(column) + "," + std::to_string(row) + ")");
+    ScreenConsole::GotoXY(column, row);
+}
+void ScriptedConsole::WriteText(const char* text) {
+    Note(std::string("WriteText(") + text + ")");
+    ScreenConsole::WriteText(text);
+}
+std::uint8_t ScriptedConsole::ReadKey() {
+    Note("ReadKey()");
+    return ScreenConsole::ReadKey();
+}
+std::uint8_t ScriptedConsole::ReadKeyEcho() {
+    Note("ReadKeyEcho()");
+    return ScreenConsole::ReadKeyEcho();
+}
+void ScriptedConsole::ReadLine(unsigned char* buffer) {
+    Note("ReadLine(" + std::to_string(buffer[0]) + ")");
+    ScreenConsole::ReadLine(buffer);
+}
+InputEvent ScriptedConsole::ReadEvent() {
+    Note("ReadEvent()");
+    return ScreenConsole::ReadEvent();
+}
+void ScriptedConsole::HideCursor() {
+    Note("HideCursor()");
+    ScreenConsole::HideCursor();
+}
+CursorShape ScriptedConsole::GetCursorShape() {
+    Note("GetCursorShape()");
+    return ScreenConsole::GetCursorShape();
+}
+void ScriptedConsole::SetCursorShape(CursorShape shape) {
+    Note("SetCursorShape(" + std::to_string(shape.first) + "," + std::to_string(shape.last) + ")");
+    ScreenConsole::SetCursorShape(shape);
+}
+void ScriptedConsole::ShowNormalCursor() {
+    Note("ShowNormalCursor()");
+    ScreenConsole::ShowNormalCursor();
+}
+bool ScriptedConsole::BeginFullScreen() {
+    Note("BeginFullScreen()");
+    return ScreenConsole::BeginFullScreen();
+}
+void ScriptedConsole::EndFullScreen() {
+    Note("EndFullScreen()");
+    ScreenConsole::EndFullScreen();
+}
+bool ScriptedConsole::CheckFullScreen() {
+    Note("CheckFullScreen()");
+    return ScreenConsole::CheckFullScreen();
+}
+int ScriptedConsole::OutputError() {
+    Note("OutputError()");
+    return outputError_;
+}
+
+}  // namespace tintlab
