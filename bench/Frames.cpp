@@ -148,7 +148,7 @@ public:
           repeatsLeft_(repeats),
           record_(record) {
         const Capabilities& caps = CapabilitiesOf(depth.term);
-        RendererSetup setup;
+        TerminalCapabilities setup;
         setup.colours = depth.mode;
         setup.bit7 = kTargetProfile.bit7;
         setup.glyphs = GlyphMode::Utf8;
@@ -160,7 +160,7 @@ public:
         setup.marginWaits = caps.marginWaits;
         setup.autoMargins = caps.smam.c_str();
         setup.repeats = depth.repeats;
-        renderer_.Setup(setup);
+        renderer_.SetCapabilities(setup);
         renderer_.StartPage();
     }
 

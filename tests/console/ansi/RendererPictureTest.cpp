@@ -206,7 +206,7 @@ TEST(RendererPicture, EveryFrameLooksAsTheModelInEveryTerminal) {
     for (const Terminal& t : terminals) {
         SCOPED_TRACE(t.name);
         const Reference ref = MakeReference(t);
-        RendererSetup setup;
+        TerminalCapabilities setup;
         setup.colours = t.mode;
         setup.bit7 = t.profile->bit7;
         setup.glyphs = t.glyphs;
@@ -221,7 +221,7 @@ TEST(RendererPicture, EveryFrameLooksAsTheModelInEveryTerminal) {
         setup.autoMargins = t.margins ? "\x1b[?7h" : "";
         setup.repeats = t.repeats;
         Renderer renderer;
-        renderer.Setup(setup);
+        renderer.SetCapabilities(setup);
         renderer.StartFullScreen();
         renderer.SetTerminalSize(t.sizeKnown ? t.columns : 0, t.sizeKnown ? t.rows : 0);
         Emulator e(t.columns, t.rows, t.glyphs == GlyphMode::Utf8);

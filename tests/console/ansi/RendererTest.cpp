@@ -19,9 +19,10 @@ std::string Sgr(std::uint8_t attribute, ColourMode mode = ColourMode::TrueColour
 }
 
 struct Fixture {
-    explicit Fixture(RendererSetup setup = {}, const TargetProfile& profile = kOs2Profile) : screen(profile) {
+    explicit Fixture(TerminalCapabilities setup = {}, const TargetProfile& profile = kOs2Profile)
+        : screen(profile) {
         setup.colours = ColourMode::TrueColour;
-        renderer.Setup(setup);
+        renderer.SetCapabilities(setup);
     }
     std::string Render(bool cursorVisible = false) {
         out.Clear();
@@ -48,7 +49,8 @@ struct Terminal {
 };
 
 struct FullScreen {
-    explicit FullScreen(Terminal t = {}, const TargetProfile& profile = kOs2Profile, RendererSetup setup = {})
+    explicit FullScreen(Terminal t = {}, const TargetProfile& profile = kOs2Profile,
+                        TerminalCapabilities setup = {})
         : screen(profile) {
         setup.colours = t.mode;
         setup.bit7 = profile.bit7;
@@ -58,7 +60,7 @@ struct FullScreen {
         setup.rowAddress = t.columnAndRow ? "\x1b[%i%p1%dd" : "";
         setup.marginWaits = t.marginWaits;
         setup.autoMargins = t.autoMargins;
-        renderer.Setup(setup);
+        renderer.SetCapabilities(setup);
         renderer.StartFullScreen();
         renderer.SetTerminalSize(t.columns, t.rows);
     }
@@ -332,7 +334,7 @@ TEST(Renderer, RunsOfOneGlyphAreRepeatedWhereTheTerminalRepeats) {
     };
     // clang-format on
     for (const Case& c : cases) {
-        RendererSetup setup;
+        TerminalCapabilities setup;
         setup.glyphs = c.glyphs;
         setup.repeats = c.repeats;
         FullScreen f(c.terminal, kOs2Profile, setup);
@@ -344,7 +346,7 @@ TEST(Renderer, RunsOfOneGlyphAreRepeatedWhereTheTerminalRepeats) {
 
     // A repeat follows its glyph at once, in the pen it was written in: a
     // change of colour within the run is a glyph of its own again.
-    RendererSetup setup;
+    TerminalCapabilities setup;
     setup.repeats = true;
     FullScreen f({}, kOs2Profile, setup);
     f.Cleared(0x17);
@@ -370,7 +372,7 @@ TEST(Renderer, FirstFrameClearsInTheCheapestBackground) {
 }
 
 TEST(Renderer, LineDrawingSetOnlyAroundLineCharacters) {
-    RendererSetup setup;
+    TerminalCapabilities setup;
     setup.glyphs = GlyphMode::Acs;
     setup.acsc = "qqxxllkk";
     setup.enterAcs = "\x0e";
@@ -414,7 +416,7 @@ TEST(Renderer, LineModeWritesTextBelowTheCursorInTheTerminalsColours) {
 }
 
 TEST(Renderer, PlainOutputIsTextOnly) {
-    RendererSetup setup;
+    TerminalCapabilities setup;
     setup.plain = true;
     setup.glyphs = GlyphMode::Ascii;
     Fixture f(setup, kDosProfile);
@@ -428,7 +430,7 @@ TEST(Renderer, PlainOutputIsTextOnly) {
 }
 
 TEST(Renderer, AlternateCharacterSetForLineDrawing) {
-    RendererSetup setup;
+    TerminalCapabilities setup;
     setup.glyphs = GlyphMode::Acs;
     setup.acsc = "qqxxllkk";
     setup.enterAcs = "<";
