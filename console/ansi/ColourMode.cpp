@@ -225,22 +225,17 @@ int SgrEncoder::Change(const Pen& from, const Pen& to, bool fromReset, SgrOrder 
     if (start.bold != to.bold) sgr.Add(to.bold ? "1" : "22");
     if (!blinkLast && start.blink != to.blink) sgr.Add(to.blink ? "5" : "25");
     if (start.reverse != to.reverse) sgr.Add(to.reverse ? "7" : "27");
-    if (colours && start.foreground != to.foreground) {
-        if (to.foreground == Pen::kOwnColour) {
-            sgr.Add("39", 2);
+    const auto colour = [&](std::int8_t was, std::int8_t now, const Parameter* table, const char* own) {
+        if (!colours || was == now) return;
+        if (now == Pen::kOwnColour) {
+            sgr.Add(own, 2);
         } else {
-            const Parameter& p = foregrounds_[static_cast<std::size_t>(to.foreground)];
+            const Parameter& p = table[static_cast<std::size_t>(now)];
             sgr.Add(p.text, p.length);
         }
-    }
-    if (colours && start.background != to.background) {
-        if (to.background == Pen::kOwnColour) {
-            sgr.Add("49", 2);
-        } else {
-            const Parameter& p = backgrounds_[static_cast<std::size_t>(to.background)];
-            sgr.Add(p.text, p.length);
-        }
-    }
+    };
+    colour(start.foreground, to.foreground, foregrounds_, "39");
+    colour(start.background, to.background, backgrounds_, "49");
     if (blinkLast && start.blink != to.blink) sgr.Add(to.blink ? "5" : "25");
     return sgr.Finish();
 }

@@ -251,7 +251,8 @@ void WindowsConsole::ClearScreen() {
             FinishPage();
             StartPage();
         } else {
-            renderer_.NewPageBelow(out_);
+            plain_.Finish(out_);
+            plain_.Start();
         }
     }
     ScreenConsole::ClearScreen();
