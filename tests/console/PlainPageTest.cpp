@@ -51,7 +51,9 @@ TEST(PlainPage, FollowsTheModelsScroll) {
     EXPECT_EQ(p.Render(), std::string(24, '\n') + "last");
     p.screen.Write("\r\nend");
     EXPECT_EQ(p.Render(), "\nend") << "one new line for the scroll; the row above is not written again";
-    EXPECT_EQ(p.Finish(), "\n");
+    // More scrolls than rows between two updates: a screen of new lines.
+    for (int i = 0; i < 40; ++i) p.screen.Write("\r\n");
+    EXPECT_EQ(p.Render(), std::string(25, '\n'));
 }
 
 TEST(PlainPage, NothingShownLeavesTheLineFresh) {
