@@ -103,7 +103,6 @@ enum class SgrOrder { BlinkWithAttributes, BlinkLast };
 class SgrEncoder {
 public:
     explicit SgrEncoder(ColourMode mode = ColourMode::Sixteen);
-    ColourMode Mode() const { return mode_; }
     // The sequence that changes the pen from `from` to `to`; with fromReset,
     // ESC [ 0 first and `from` taken as what a reset leaves. Appended where
     // out is given. Gives its length in bytes, 0 where nothing changes.

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "console/OutputBuffer.h"
 #include "console/TargetProfile.h"
 #include "console/ansi/ColourMode.h"
 
