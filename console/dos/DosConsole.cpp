@@ -96,8 +96,9 @@ void DosConsole::GotoXY(int column, int row) {
     if (colourText_) PlaceCursor();
 }
 
-// Up one row; the new last row blank in the current attribute.
-void DosConsole::ScrollUp() {
+// Up one row; the new last row blank in the current attribute. Called from
+// two places and kept one copy: the program has 64 KB for everything.
+[[gnu::noinline]] void DosConsole::ScrollUp() {
     Registers r;
     r.ax = 0x0601;
     r.bx = static_cast<std::uint16_t>(attribute_ << 8);
