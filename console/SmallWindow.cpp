@@ -5,8 +5,8 @@
 namespace tintlab {
 
 void SmallWindowProblem(const char* program, int columns, int rows, char* message, std::size_t size) {
-    std::snprintf(message, size, "%s: the colour editor needs a window of at least 80x25; this one is %dx%d", program,
-                  columns, rows);
+    std::snprintf(message, size, "%s: the colour editor needs a window of at least 80x25; this one is %dx%d",
+                  program, columns, rows);
 }
 
 void SizeNotice(int columns, int rows, char* message, std::size_t size) {
