@@ -113,12 +113,13 @@ bool MayBeCsiAnswer(std::string_view rest, bool positionAsked) {
     return true;
 }
 
-// Whether what follows ESC P may become a report: "> |" (the version) or
-// status digits, '$' or '+', and 'r'; then printable text, and the Esc of
-// ST last.
+// Whether what follows ESC P may become a report: '>' and '|' (the
+// version), or status digits, '$' or '+', and 'r'; then printable text, and
+// the Esc of ST last.
 bool MayBeDcsAnswer(std::string_view rest) {
-    std::string_view head = rest.substr(0, rest.find_first_not_of("0123456789"));
-    std::size_t at = head.size();
+    std::size_t at = 0;
+    while (at < rest.size() && IsDigit(static_cast<std::uint8_t>(rest[at]))) ++at;
+    // The next byte, where it has come, is one of the options.
     const auto expect = [&](std::string_view options) {
         if (at == rest.size()) return true;
         if (options.find(rest[at]) == std::string_view::npos) return false;
