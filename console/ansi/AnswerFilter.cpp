@@ -19,8 +19,9 @@ std::string_view AnswerFilter::Finish() {
     return {released_.data(), releasedLength_};
 }
 
-// Holds or takes the byte; false where it is no part of an answer and
-// nothing is held for it.
+// Holds the byte, takes it with an answer or releases it with the bytes
+// before it (true); false where it is to pass on by itself, after what was
+// released.
 bool AnswerFilter::Take(std::uint8_t byte) {
     if (heldLength_ == 0) {
         if (byte != kEsc) return false;
