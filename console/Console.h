@@ -1,8 +1,6 @@
-// The console operations that the program and the editor use.
-//
-// The operations are free functions, as the rest of the program calls them;
-// they act on the console installed with UseConsole: the terminal console in
-// the programs, an in-memory console in the tests.
+// The console operations that the program and the editor use. The code that
+// draws is given the console to draw on: the system's console in the
+// programs, an in-memory one in the tests.
 #pragma once
 
 #include <cstdint>
@@ -95,35 +93,11 @@ public:
     virtual void WriteTypedText(const char* text) { WriteText(text); }
 };
 
-void UseConsole(Console& console);
-// The installed console's profile. The code that works on the console takes
-// the platform's facts from here, so they always fit the console it draws on.
-const TargetProfile& ConsoleProfile();
-
-void InitConsole();
-std::uint8_t GetAttribute();
-void SetAttribute(unsigned attribute);
-void ClearScreen();
-void GotoXY(int column, int row);
-void WriteText(const char* text);
-void WriteTypedText(const char* text);
 // printf-style (%s, %u, %03u, %02X and the like), then as WriteText.
-void WriteFormatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::uint8_t ReadKey();
-std::uint8_t ReadKeyEcho();
-void ReadLine(unsigned char* buffer);
-InputEvent ReadEvent();
-void HideCursor();
-CursorShape GetCursorShape();
-void SetCursorShape(CursorShape shape);
-void ShowNormalCursor();
+void WriteFormatted(Console& console, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // One line on standard error, given in UTF-8 without its line break: on a
 // Windows console as the characters it names (the console's code page
 // cannot show every name), elsewhere as its bytes.
 void WriteErrorLine(const char* line);
-bool BeginFullScreen();
-void EndFullScreen();
-bool CheckFullScreen();
-int OutputError();
 
 }  // namespace tintlab
