@@ -60,20 +60,30 @@ public:
     // The program that the console was made for: what the code that draws
     // on it needs to know of the platform (line breaks, cursor, names).
     virtual const TargetProfile& Profile() const = 0;
+    // Called once, before any other operation.
     virtual void InitConsole() = 0;
+    // The attribute of text at start, in which the statement is shown later.
     virtual std::uint8_t GetAttribute() = 0;
+    // For what is written or cleared next; the low eight bits count.
     virtual void SetAttribute(unsigned attribute) = 0;
     virtual void ClearScreen() = 0;
+    // 1-based; a position off the 80x25 screen is ignored.
     virtual void GotoXY(int column, int row) = 0;
+    // Code page 437 bytes at the cursor, wrapping and scrolling as the PC
+    // screen does; CR, LF, BS and BEL act as controls.
     virtual void WriteText(const char* text) = 0;
+    // Waits for a key; see the key model above.
     virtual std::uint8_t ReadKey() = 0;
+    // As ReadKey, and shows the key at the cursor (an extended key nothing).
     virtual std::uint8_t ReadKeyEcho() = 0;
+    // A line up to Enter into the buffer (see above), shown as typed.
     virtual void ReadLine(unsigned char* buffer) = 0;
     // As ReadKey, or a pointer event where the terminal reports them; the
     // other reads pass pointer events over.
     virtual InputEvent ReadEvent() = 0;
     virtual void HideCursor() = 0;
     virtual CursorShape GetCursorShape() = 0;
+    // Sets the shape and shows the cursor.
     virtual void SetCursorShape(CursorShape shape) = 0;
     virtual void ShowNormalCursor() = 0;
 

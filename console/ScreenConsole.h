@@ -1,6 +1,6 @@
-// The console operations carried out on the screen model. The in-memory and
-// the terminal console both build on it and differ only in where keys come
-// from and whether the model is shown anywhere.
+// The console operations carried out on the screen model. The terminal, the
+// Windows and the in-memory console build on it and differ in where keys
+// come from and where the model is shown, if anywhere.
 #pragma once
 
 #include "console/Console.h"
