@@ -32,7 +32,9 @@ public:
     bool CursorVisible() const { return cursorVisible_; }
     CursorShape Shape() const { return shape_; }
 
-    void InitConsole() override { Noted({"InitConsole"}); }
+    void InitConsole() override {
+        if (noting_) Noted({"InitConsole"});
+    }
     std::uint8_t GetAttribute() override;
     void SetAttribute(unsigned attribute) override;
     void ClearScreen() override;
@@ -63,12 +65,15 @@ protected:
     // reported, the next key byte.
     virtual InputEvent NextEvent() { return {InputKind::Key, NextKeyByte()}; }
     Screen& Model() { return screen_; }
-    // Each operation notes itself here before it acts on the model, for a
-    // console that keeps a log of them; nothing by default.
+    // From then on each operation notes itself in Noted before it acts on
+    // the model: for a console that keeps a log of them. The others pay a
+    // test of a flag and nothing more.
+    void NoteCalls() { noting_ = true; }
     virtual void Noted(const ConsoleCall&) {}
 
 private:
     Screen screen_;
+    bool noting_ = false;
     bool cursorVisible_ = true;
     bool utf8Input_ = false;
     CursorShape shape_ = kNormalCursor;

@@ -15,7 +15,7 @@ namespace tintlab {
 
 class ScriptedConsole : public ScreenConsole {
 public:
-    explicit ScriptedConsole(const TargetProfile& profile) : ScreenConsole(profile) {}
+    explicit ScriptedConsole(const TargetProfile& profile) : ScreenConsole(profile) { NoteCalls(); }
 
     // Key-model bytes to be read, in order: 0 and a scan code for extended keys.
     void Type(std::initializer_list<int> bytes);
