@@ -35,8 +35,8 @@ struct KeyRule {
     Action action;
 };
 
-// Up takes the background colour one lower and Down one higher, as meant;
-// Left and Right do the same to the foreground.
+// Up lowers the background colour by one and Down raises it, on purpose;
+// Left and Right lower and raise the foreground. All four wrap around.
 constexpr KeyRule kKeyRules[] = {
     {kScanUp, Action::BackgroundDown},    // 72, 'H'
     {kScanDown, Action::BackgroundUp},    // 80, 'P'
