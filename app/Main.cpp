@@ -1,5 +1,5 @@
-// Entry point of tintlab-os2 and tintlab-dos: the program on the user's
-// terminal or Windows console.
+// Entry point of tintlab-os2 and tintlab-dos: the program on the system's
+// console (a Unix terminal, the Windows console or the DOS screen).
 #include "app/Driver.h"
 #include "console/SystemConsole.h"
 
