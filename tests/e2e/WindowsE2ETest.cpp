@@ -11,6 +11,7 @@
 // it: the attributes used here never put light grey text on a background
 // other than black. Wine's console keeps the size it started with, so
 // resizing is not tried here.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -494,6 +495,24 @@ TEST_P(WindowsE2E, UsageTextScrollsAShortBuffer) {
     EXPECT_EQ(s.RowText(3), "");
     EXPECT_EQ(s.RowText(7), last);
     EXPECT_EQ(s.RowText(8), "");
+}
+
+// Into a file the usage text is the text alone, line by line with LF as on
+// Unix: the page that the console would show, written forward only.
+TEST_P(WindowsE2E, UsageTextIntoAFileIsTextAlone) {
+    TempDirectory dir;
+    const std::string path = dir / "usage.txt";
+    SessionOptions options = UnderWine(GetParam(), {"/?"});
+    options.inChild = [path] {
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || dup2(fd, 1) < 0) _exit(125);
+    };
+    PtySession s(options);
+    EXPECT_EQ(tintlab::e2e::Describe(s.WaitExit()), "exit 0");
+    std::string expected;
+    for (const char* row : kUsageRows) expected += std::string(row) + "\n";
+    EXPECT_EQ(ReadFile(path), expected);
+    EXPECT_EQ(s.ScreenText().find("Colour configuration program"), std::string::npos) << "nothing on the console";
 }
 
 // Names outside the ANSI code page, also beyond the BMP: each is the file's
