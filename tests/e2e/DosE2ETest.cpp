@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "DosBoxSession.h"
+#include "EditorCases.h"
 #include "Fixtures.h"
 #include "console/Glyphs.h"
 #include "tests/support/UsageText.h"
@@ -41,12 +42,6 @@ std::string Command(const std::vector<std::string>& args) {
     std::string line = "TINTLAB.EXE";
     for (const auto& a : args) line += " " + a;
     return line;
-}
-
-std::string StatusLine(const char* area, unsigned value) {
-    char text[96];
-    std::snprintf(text, sizeof text, "Current work area: %s (#%03u=$%02X)", area, value, value);
-    return text;
 }
 
 // The code page 437 bytes of a fixture row (UTF-8).
@@ -104,38 +99,22 @@ std::string LayoutDifferences(const DosScreen& s, const LayoutFixture& layout,
     return report;
 }
 
-// clang-format off
-const char* const kAreaNames[] = {
-    "Border colour",        "Current Settings window", "Today at a Glance window", "Pending Outbound Mail window",
-    "Recent Activity window", "Transfer Status window", "Reverse video colour",    "Pop-Up window colour",
-    "Window border text",   "Window border",           "Sent modem data",          "Received modem data",
-};
-// clang-format on
-
 #define ASSERT_STARTED(session) ASSERT_TRUE((session).Started()) << (session).Failure()
 
 // --- the editor ------------------------------------------------------------
 
-struct EditorCase {
-    const char* label;
-    std::vector<std::string> args;
-    const char* layout;
-    std::vector<unsigned> slots;
-    int pageDowns;  // to reach the work area
-    const char* colourKey;
-    int slot;
-    unsigned newValue;
-};
-
-void PrintTo(const EditorCase& c, std::ostream* out) { *out << c.label; }
-
-// clang-format off
-const EditorCase kEditorCases[] = {
-    {"Eight",  Numbers(8),  "bt260", DistinctThenBuiltIn(8),  6,  "Up",   7,  0x60},
-    {"Ten",    Numbers(10), "xer1",  DistinctThenBuiltIn(10), 9,  "Down", 10, 0x71},
-    {"Twelve", Numbers(12), "xer5",  DistinctThenBuiltIn(12), 11, "Up",   12, 0xBE},
-};
-// clang-format on
+// The X key that DOSBox takes for a key of the editor's cases.
+const char* KeyName(EmulatorKey key) {
+    switch (key) {
+    case EmulatorKey::Up: return "Up";
+    case EmulatorKey::Down: return "Down";
+    case EmulatorKey::Left: return "Left";
+    case EmulatorKey::Right: return "Right";
+    case EmulatorKey::PageUp: return "Prior";
+    case EmulatorKey::PageDown: return "Next";
+    default: return "Escape";
+    }
+}
 
 class DosEditorE2E : public ::testing::TestWithParam<EditorCase> {};
 
@@ -149,22 +128,25 @@ TEST_P(DosEditorE2E, PictureColoursAndOneWorkAreaRecoloured) {
     DosBoxSession s(dir.directory.Path(), {Command(c.args)}, VgaFont());
     ASSERT_STARTED(s);
 
-    const std::string firstStatus = StatusLine(kAreaNames[0], c.slots[0]);
+    const std::string firstStatus = StatusLine(1, c.slots[0]);
     ASSERT_TRUE(s.WaitFor([&](const DosScreen& screen) {
         return screen.RowText(25) == firstStatus && LayoutDifferences(screen, layout, c.slots).empty();
     })) << s.Last().Dump()
         << LayoutDifferences(s.Last(), layout, c.slots);
 
-    for (int i = 1; i <= c.pageDowns; ++i) {
-        s.Key("Next");
-        const std::string status = StatusLine(kAreaNames[i], c.slots[static_cast<std::size_t>(i)]);
+    int slot = 1;
+    for (const EmulatorKey key : c.paging) {
+        s.Key(KeyName(key));
+        slot = SlotAfter(slot, key, WorkAreas(layout));
+        const std::string status = StatusLine(slot, c.slots[static_cast<std::size_t>(slot - 1)]);
         ASSERT_TRUE(s.WaitFor([&](const DosScreen& screen) { return screen.RowText(25) == status; }))
             << s.Last().Dump();
     }
-    s.Key(c.colourKey);
+    ASSERT_EQ(slot, c.slot);
+    s.Key(KeyName(c.colourKey));
     std::vector<unsigned> after = c.slots;
     after[static_cast<std::size_t>(c.slot - 1)] = c.newValue;
-    const std::string changedStatus = StatusLine(kAreaNames[c.slot - 1], c.newValue);
+    const std::string changedStatus = StatusLine(c.slot, c.newValue);
     // Each cell shows the new set: the work area's cells the new attribute,
     // every other cell what it showed before.
     EXPECT_TRUE(s.WaitFor([&](const DosScreen& screen) {
@@ -196,7 +178,7 @@ TEST(DosRunE2E, ConfigurationReadEditedAndSavedOverWithBackup) {
 
     ASSERT_TRUE(s.WaitForRow("Current work area: Border colour (#65535=$FFFF)")) << s.Last().Dump();
     s.Key("Next");
-    ASSERT_TRUE(s.WaitForRow(StatusLine(kAreaNames[1], 9))) << s.Last().Dump();
+    ASSERT_TRUE(s.WaitForRow(StatusLine(2, 9))) << s.Last().Dump();
     s.Key("Prior");
     ASSERT_TRUE(s.WaitForRow("Current work area: Border colour (#65535=$FFFF)")) << s.Last().Dump();
     s.Key("Escape");
@@ -270,7 +252,7 @@ TEST(DosRunE2E, OwnFileReplacedWithoutBackup) {
     WriteBytes(dir / "COLORS.CFG", SavedFile("Colors 1 2 3 4 5 6 7 8"));
     DosBoxSession s(dir.directory.Path(), {"TINTLAB.EXE /XE1"}, VgaFont());
     ASSERT_STARTED(s);
-    ASSERT_TRUE(s.WaitForRow(StatusLine(kAreaNames[0], 112))) << s.Last().Dump();
+    ASSERT_TRUE(s.WaitForRow(StatusLine(1, 112))) << s.Last().Dump();
     s.Key("Escape");
     ASSERT_TRUE(s.WaitForRow("Colors 112 9 10 11 14 12 48 7 7 7")) << s.Last().Dump();
     s.Key("Y");
@@ -360,7 +342,7 @@ TEST_P(DosRefusedE2E, ClearMessageStatusOneNothingChanged) {
 
     DosBoxSession s(dir.directory.Path(), {"TINTLAB.EXE"}, VgaFont());
     ASSERT_STARTED(s);
-    ASSERT_TRUE(s.WaitForRow(StatusLine(kAreaNames[0], 112))) << s.Last().Dump();
+    ASSERT_TRUE(s.WaitForRow(StatusLine(1, 112))) << s.Last().Dump();
     s.Key("Escape");
     ASSERT_TRUE(s.WaitForRow(kBuiltInStatement)) << s.Last().Dump();
     s.Key("y");
@@ -450,11 +432,11 @@ TEST(DosRunE2E, BreakKeysDoNotEndTheProgram) {
     DosDirectory dir;
     DosBoxSession s(dir.directory.Path(), {"TINTLAB.EXE"}, VgaFont());
     ASSERT_STARTED(s);
-    ASSERT_TRUE(s.WaitForRow(StatusLine(kAreaNames[0], 112))) << s.Last().Dump();
+    ASSERT_TRUE(s.WaitForRow(StatusLine(1, 112))) << s.Last().Dump();
     s.Key("ctrl+Pause");
     s.Key("ctrl+c");
     s.Key("Right");
-    ASSERT_TRUE(s.WaitForRow(StatusLine(kAreaNames[0], 113))) << s.Last().Dump();
+    ASSERT_TRUE(s.WaitForRow(StatusLine(1, 113))) << s.Last().Dump();
     s.Key("Escape");
     ASSERT_TRUE(s.WaitForRow("Colors 113 9 10 11 14 12 48 7")) << s.Last().Dump();
     s.Key("y");

@@ -22,22 +22,7 @@ namespace {
 const char kMouseOn[] = "\x1b[?1000h\x1b[?1006h";
 const char kMouseOff[] = "\x1b[?1006l\x1b[?1000l";
 
-// The names of the twelve work areas.
-// clang-format off
-const char* const kNames[] = {
-    "Border colour",          "Current Settings window", "Today at a Glance window",
-    "Pending Outbound Mail window", "Recent Activity window", "Transfer Status window",
-    "Reverse video colour",   "Pop-Up window colour",    "Window border text",
-    "Window border",          "Sent modem data",         "Received modem data",
-};
-// clang-format on
-
-std::string Status(int slot, unsigned value) {
-    char text[96];
-    std::snprintf(text, sizeof text, "Current work area: %s (#%03u=$%02X)", kNames[slot - 1], value, value);
-    return text;
-}
-std::string Status(int slot) { return Status(slot, kBuiltIn[slot - 1]); }
+std::string Status(int slot) { return StatusLine(slot, kBuiltIn[static_cast<std::size_t>(slot - 1)]); }
 
 // The status line shows exactly this work area (trailing blanks aside).
 bool Shows(const PtySession& s, int slot) { return s.RowText(25) == Status(slot); }
@@ -53,16 +38,6 @@ const LayoutRun kLayouts[] = {
     {"xer1", {"/XE1"}, 10},
     {"xer5", {"/XE5"}, 12},
 };
-
-// A cell of a work area: the middle one of its cells in reading order.
-void CellOfSlot(const LayoutFixture& layout, int slot, int& column, int& row) {
-    int middle = layout.CellsOfSlot(slot) / 2;
-    for (row = 1; row <= 24; ++row) {
-        for (column = 1; column <= 80; ++column) {
-            if (layout.SlotAt(column, row) == slot && middle-- == 0) return;
-        }
-    }
-}
 
 // The last time the program switched the mouse on, it switched it off later.
 bool MouseSwitchedOffAfterwards(const std::string& output) {
