@@ -118,15 +118,6 @@ inline std::string ColourDifferences(const PtySession& s, const LayoutFixture& l
     return ColourDifferences(s, layout, slots, program.os2, program.way);
 }
 
-// Rows 1-24 as shown, cell by cell in reading order.
-inline std::vector<ShownCell> TakeCells(const PtySession& s) {
-    std::vector<ShownCell> taken;
-    for (int row = 1; row <= 24; ++row) {
-        for (int column = 1; column <= 80; ++column) taken.push_back(s.Cell(column, row));
-    }
-    return taken;
-}
-
 // The work areas by slot, as the status line names them.
 // clang-format off
 inline constexpr const char* kAreaNames[] = {

@@ -1,7 +1,8 @@
 // The two programs under test, for tests that run each of them, and the
 // ways of starting one and reading its screen: the Unix programs in a
-// pseudo-terminal, the Windows programs under Wine in one. A test binary
-// holds the programs of one way (the Windows one is built with TINTLAB_WINE).
+// pseudo-terminal, the Windows programs under Wine in one, the DOS program
+// in DOSBox. A test binary holds the programs of one way (the Windows one
+// is built with TINTLAB_WINE, the DOSBox one with TINTLAB_DOSBOX).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@ namespace tintlab::e2e {
 enum class Way {
     Terminal,  // the program itself on the pseudo-terminal
     Wine,      // Wine's console shows the program's console on it
+    DosBox,    // the real-mode program in DOSBox, read from screenshots
 };
 
 struct Program {
@@ -32,6 +34,11 @@ struct Program {
 
 inline void PrintTo(const Program& program, std::ostream* out) { *out << program.name; }
 
+#if defined(TINTLAB_DOSBOX)
+inline const Program kPrograms[] = {
+    {"tintlab-dos", TINTLAB_DOS_PROGRAM, "", false, Way::DosBox},
+};
+#else
 #ifdef TINTLAB_WINE
 inline constexpr Way kWay = Way::Wine;
 #else
@@ -42,6 +49,7 @@ inline const Program kPrograms[] = {
     {"tintlab-os2", TINTLAB_OS2_PROGRAM, TINTLAB_OS2_DEMO, true, kWay},
     {"tintlab-dos", TINTLAB_DOS_PROGRAM, TINTLAB_DOS_DEMO, false, kWay},
 };
+#endif
 
 // The names of tests run for each program.
 inline std::string ProgramLabel(const Program& program) { return program.os2 ? "Os2" : "Dos"; }
