@@ -88,12 +88,6 @@ SessionOptions Shell(const Program& program) {
 
 std::string Command(const Program& program) { return std::string("./") + program.name; }
 
-void ExpectTerminalRestored(PtySession& s, const std::string& where) {
-    EXPECT_TRUE(ModesEqual(s.Modes(), s.ModesBefore())) << where;
-    EXPECT_TRUE(s.CursorVisible()) << where;
-    EXPECT_FALSE(s.AltScreen()) << where;
-}
-
 void NoCoreFiles() {
     const rlimit none{0, 0};
     setrlimit(RLIMIT_CORE, &none);

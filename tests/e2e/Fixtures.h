@@ -62,11 +62,14 @@ inline Look LookOf(unsigned attribute, const Program& program) {
     return LookOf(attribute, program.os2, program.way);
 }
 
-// The PC colour of an ANSI colour number (red and blue change places).
-inline const Rgb& VgaOfAnsi(int ansi) {
-    static constexpr int kPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    return kVga[kPc[ansi & 7] + (ansi & 8)];
+// The ANSI colour number of a PC colour, and the PC colour of an ANSI
+// number: red and blue change places either way.
+inline int AnsiColour(int pc) {
+    static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return kAnsi[pc & 7] + (pc & 8);
 }
+
+inline const Rgb& VgaOfAnsi(int ansi) { return kVga[AnsiColour(ansi)]; }
 
 inline Look LookOf(const ShownCell& cell, Way way = Way::Terminal) {
     if (way == Way::Terminal) return {cell.foreground, cell.background, cell.blink};
@@ -219,6 +222,24 @@ inline void WaitForRow(PtySession& s, const std::string& text) {
 inline const std::vector<unsigned> kBuiltIn = {112, 9, 10, 11, 14, 12, 48, 7, 7, 7, 7, 7};
 inline const std::vector<unsigned> kDistinct = {0x1F, 0x2E, 0x3C, 0x4B, 0x5A, 0x69,
                                                 0x70, 0x07, 0x0D, 0x61, 0x34, 0xCE};
+
+// The status line of a work area in its built-in colour.
+inline std::string StatusLine(int slot) { return StatusLine(slot, kBuiltIn[static_cast<std::size_t>(slot - 1)]); }
+
+// Whether the status line shows exactly this work area with this value (or
+// its built-in one), trailing blanks aside.
+inline bool ShowsArea(const PtySession& s, int slot, unsigned value) {
+    return s.RowText(25) == StatusLine(slot, value);
+}
+inline bool ShowsArea(const PtySession& s, int slot) { return s.RowText(25) == StatusLine(slot); }
+
+// The terminal as it was before the program: its modes, the cursor shown
+// and the user's screen, not the alternate one.
+inline void ExpectTerminalRestored(PtySession& s, const std::string& where = "") {
+    EXPECT_TRUE(ModesEqual(s.Modes(), s.ModesBefore())) << where;
+    EXPECT_TRUE(s.CursorVisible()) << where;
+    EXPECT_FALSE(s.AltScreen()) << where;
+}
 
 // The first count distinct attributes as command-line numbers.
 inline std::vector<std::string> Numbers(std::size_t count) {

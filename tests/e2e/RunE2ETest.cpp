@@ -42,10 +42,11 @@ protected:
 
     // The terminal as it was; Wine's console keeps its modes to itself.
     void ExpectTerminalRestored(PtySession& s, const std::string& where = "") const {
-        EXPECT_TRUE(s.CursorVisible()) << where;
-        if (!OnTerminal()) return;
-        EXPECT_TRUE(ModesEqual(s.Modes(), s.ModesBefore())) << where;
-        EXPECT_FALSE(s.AltScreen()) << where;
+        if (OnTerminal()) {
+            e2e::ExpectTerminalRestored(s, where);
+        } else {
+            EXPECT_TRUE(s.CursorVisible()) << where;
+        }
     }
 };
 

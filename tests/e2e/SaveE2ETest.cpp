@@ -516,15 +516,6 @@ TEST_P(SaveE2E, OpenFilesAndStalledDevicesAreSavedAsTheSystemWrites) {
          nullptr});
 }
 
-// The old content of a file that was not TintLab's.
-const char kOldContent[] = "; kept by hand\r\nColors 1 2 3 4 5 6 7 8\r\nPort 2\r\n";
-
-void ExpectTerminalRestored(PtySession& s, const std::string& where = "") {
-    EXPECT_TRUE(ModesEqual(s.Modes(), s.ModesBefore())) << where;
-    EXPECT_TRUE(s.CursorVisible()) << where;
-    EXPECT_FALSE(s.AltScreen()) << where;
-}
-
 TEST_P(SaveE2E, FailedSaveKeepsTheOldFileAndSaysWhy) {
     enum class Fault { FileSizeLimit, ReadOnlyDirectory, NameIsADirectory };
     struct Case {
@@ -545,7 +536,7 @@ TEST_P(SaveE2E, FailedSaveKeepsTheOldFileAndSaysWhy) {
     };
     for (const Case& c : cases) {
         TempDirectory dir;
-        WriteBytes(dir / "old.cfg", kOldContent);
+        WriteBytes(dir / "old.cfg", kForeign);
         SessionOptions options = Launch(GetParam().path);
         options.directory = dir.Path();
         switch (c.fault) {
@@ -567,7 +558,7 @@ TEST_P(SaveE2E, FailedSaveKeepsTheOldFileAndSaysWhy) {
             break;
         case Fault::NameIsADirectory:
             ASSERT_EQ(mkdir((dir / "sub").c_str(), 0755), 0);
-            WriteBytes(dir / "sub/inner.cfg", kOldContent);
+            WriteBytes(dir / "sub/inner.cfg", kForeign);
             break;
         }
         const std::vector<std::string> entries = DirectoryEntries(dir.Path());
@@ -578,11 +569,11 @@ TEST_P(SaveE2E, FailedSaveKeepsTheOldFileAndSaysWhy) {
         const int heading = RowOf(s, kHeading);
         ExpectDialogue(s, heading, kBuiltInStatement, "y", c.name, c.label);
         EXPECT_EQ(s.RowText(heading + 7) + s.RowText(heading + 8), c.message) << c.label;
-        EXPECT_EQ(ReadFile(dir / "old.cfg"), kOldContent) << c.label;
+        EXPECT_EQ(ReadFile(dir / "old.cfg"), kForeign) << c.label;
         EXPECT_EQ(DirectoryEntries(dir.Path()), entries) << c.label << ": no temporary file left";
         if (c.fault == Fault::NameIsADirectory) {
             EXPECT_EQ(DirectoryEntries(dir / "sub"), std::vector<std::string>{"inner.cfg"});
-            EXPECT_EQ(ReadFile(dir / "sub/inner.cfg"), kOldContent);
+            EXPECT_EQ(ReadFile(dir / "sub/inner.cfg"), kForeign);
         }
         ExpectTerminalRestored(s, c.label);
     }
@@ -590,7 +581,7 @@ TEST_P(SaveE2E, FailedSaveKeepsTheOldFileAndSaysWhy) {
 
 TEST_P(SaveE2E, SavingKeepsTheFilesMode) {
     TempDirectory dir;
-    WriteBytes(dir / "private.cfg", kOldContent);
+    WriteBytes(dir / "private.cfg", kForeign);
     ASSERT_EQ(chmod((dir / "private.cfg").c_str(), 0600), 0);
     SessionOptions options = Launch(GetParam().path);
     options.directory = dir.Path();

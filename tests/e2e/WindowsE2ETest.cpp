@@ -210,13 +210,6 @@ std::string CharacterRecord(char c) {
 }
 
 // A cell of a work area: the middle one of its cells in reading order.
-bool ShowsArea(const PtySession& s, int slot, unsigned value) {
-    return s.RowText(25) == StatusLine(kAreaNames[slot - 1], value);
-}
-bool ShowsArea(const PtySession& s, int slot) {
-    return ShowsArea(s, slot, kBuiltIn[static_cast<std::size_t>(slot - 1)]);
-}
-
 // A click on a cell selects the work area that owns it, the wheel pages,
 // and every other mouse event is swallowed; the console reports the mouse,
 // with quick edit off, only while the editor runs.
