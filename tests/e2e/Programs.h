@@ -1,4 +1,4 @@
-// The two programs under test, for tests that run each of them, and the
+// The programs under test, for tests that run each of them, and the
 // ways of starting one and reading its screen: the Unix programs in a
 // pseudo-terminal, the Windows programs under Wine in one, the DOS program
 // in DOSBox. A test binary holds the programs of one way (the Windows one
