@@ -71,11 +71,16 @@ inline int AnsiColour(int pc) {
 
 inline const Rgb& VgaOfAnsi(int ansi) { return kVga[AnsiColour(ansi)]; }
 
+// Under Wine a colour outside the 16 numbers, which Wine does not send,
+// keeps the colour the emulator gives it, rather than being folded into them.
 inline Look LookOf(const ShownCell& cell, Way way = Way::Terminal) {
     if (way == Way::Terminal) return {cell.foreground, cell.background, cell.blink};
-    const Rgb foreground = cell.defaultForeground ? kVga[7] : VgaOfAnsi(cell.foregroundIndex);
-    const Rgb background = cell.defaultBackground ? kVga[0] : VgaOfAnsi(cell.backgroundIndex);
-    return {foreground, background, false};
+    const auto vga = [](bool isDefault, int index, const Rgb& shown, int byDefault) {
+        if (isDefault) return kVga[byDefault];
+        return index >= 0 && index < 16 ? VgaOfAnsi(index) : shown;
+    };
+    return {vga(cell.defaultForeground, cell.foregroundIndex, cell.foreground, 7),
+            vga(cell.defaultBackground, cell.backgroundIndex, cell.background, 0), false};
 }
 
 // Whether a cell shows the same in either look: a blank shows nothing but its
