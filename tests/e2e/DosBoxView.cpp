@@ -49,6 +49,8 @@ public:
     std::string Failure() const override { return session_.Started() ? "" : session_.Failure(); }
     bool WaitUntil(const std::function<bool()>& done) override {
         // Each shot is read as it is taken: Last() is the shot being judged.
+        // Once the program has ended, DOSBox has too: its last screen stays.
+        if (finished_) return done();
         return session_.WaitFor([&](const DosScreen&) { return done(); });
     }
     std::string RowText(int row) const override { return session_.Last().RowText(row); }
@@ -86,10 +88,20 @@ public:
     void ExpectFullScreen() const override {}
     void ExpectLineMode() const override {}
     std::string Finish() override {
+        finished_ = true;
         const std::string status = session_.Finish();
         return status.empty() ? "no exit status" : "exit " + status;
     }
     std::string Dump() const override { return session_.Last().Dump(); }
+    void ExpectEnded() const override {}
+    std::string RowAfterTheEnd() const override { return "Press any key to continue."; }
+    std::vector<std::string> FilesWritten() const override {
+        std::vector<std::string> files;
+        for (const std::string& name : DirectoryEntries(dir_.directory.Path())) {
+            if (name != "TINTLAB.EXE" && name != "RC.TXT") files.push_back(name);
+        }
+        return files;
+    }
 
 private:
     // The X key that DOSBox takes for a key.
@@ -115,6 +127,7 @@ private:
 
     DosDirectory dir_;
     DosBoxSession session_;
+    bool finished_ = false;
 };
 
 }  // namespace

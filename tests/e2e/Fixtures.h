@@ -240,7 +240,7 @@ inline bool ShowsArea(const PtySession& s, int slot) { return s.RowText(25) == S
 
 // The terminal as it was before the program: its modes, the cursor shown
 // and the user's screen, not the alternate one.
-inline void ExpectTerminalRestored(PtySession& s, const std::string& where = "") {
+inline void ExpectTerminalRestored(const PtySession& s, const std::string& where = "") {
     EXPECT_TRUE(ModesEqual(s.Modes(), s.ModesBefore())) << where;
     EXPECT_TRUE(s.CursorVisible()) << where;
     EXPECT_FALSE(s.AltScreen()) << where;

@@ -108,6 +108,12 @@ inline ::testing::AssertionResult Present(const Program& program) {
     return ::testing::AssertionSuccess();
 }
 
+// A test run for each program, which stops at once where it is missing.
+class EachProgram : public ::testing::TestWithParam<Program> {
+protected:
+    void SetUp() override { ASSERT_TRUE(Present(GetParam())); }
+};
+
 // Wine's console has the terminal in raw mode only while the program waits
 // for a key; what arrives in between is echoed by the terminal. So there a
 // key is sent, as a user types, once the program waits for it.

@@ -16,7 +16,7 @@ namespace {
 class PtyView : public ScreenView {
 public:
     PtyView(const Program& program, const std::vector<std::string>& args)
-        : program_(program), session_(Launch(program, args, "")) {}
+        : program_(program), session_(Launch(program, args, dir_.Path())) {}
 
     std::string Failure() const override { return Present(program_) ? "" : Present(program_).message(); }
     bool WaitUntil(const std::function<bool()>& done) override { return session_.WaitUntil(done); }
@@ -43,10 +43,21 @@ public:
         EXPECT_TRUE(session_.CursorVisible());
     }
     std::string Finish() override { return Describe(session_.WaitExit()); }
+    void ExpectEnded() const override {
+        // Wine's console keeps the terminal's modes to itself.
+        if (program_.way == Way::Terminal) {
+            ExpectTerminalRestored(session_);
+        } else {
+            EXPECT_TRUE(session_.CursorVisible());
+        }
+    }
+    std::string RowAfterTheEnd() const override { return ""; }
+    std::vector<std::string> FilesWritten() const override { return DirectoryEntries(dir_.Path()); }
     std::string Dump() const override { return session_.ScreenText(); }
 
 private:
     Program program_;
+    TempDirectory dir_;
     PtySession session_;
 };
 

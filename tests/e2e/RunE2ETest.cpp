@@ -23,9 +23,8 @@ namespace {
 const char kOldContent[] = "; kept by hand\r\nColors 1 2 3 4 5 6 7 8\r\nPort 2\r\n";
 const char kLastUsageRow[] = "/XE5                        Define colours for the XE-R5 version";
 
-class RunE2E : public ::testing::TestWithParam<Program> {
+class RunE2E : public EachProgram {
 protected:
-    void SetUp() override { ASSERT_TRUE(Present(program())); }
     const Program& program() const { return GetParam(); }
     bool OnTerminal() const { return program().way == Way::Terminal; }
 
@@ -129,36 +128,6 @@ TEST_P(RunE2E, SavedFileHoldsTheCommentAndTheStatement) {
         }
         EXPECT_EQ(s.RowText(line), "Wrote \"binkley.cfg\".") << s.ScreenText();
         EXPECT_EQ(DirectoryEntries(dir.Path()), entries) << c.label << ": no temporary file";
-        ExpectTerminalRestored(s, c.label);
-    }
-}
-
-TEST_P(RunE2E, EveryOtherAnswerWritesNothing) {
-    struct Case {
-        const char* label;
-        const char* bytes;  // nullptr: the Up cursor key
-    };
-    const Case cases[] = {
-        {"n", "n"}, {"Enter", "\r"}, {"Esc", "\x1b"}, {"space", " "}, {"Up", nullptr},
-    };
-    for (const Case& c : cases) {
-        TempDirectory dir;
-        PtySession s(Start({}, dir.Path()));
-        LeaveEditor(s);
-        if (c.bytes != nullptr) {
-            Type(s, c.bytes);
-        } else {
-            Type(s, EmulatorKey::Up);
-        }
-        EXPECT_EQ(Describe(s.WaitExit()), "exit 0") << c.label;
-        WaitForRow(s, kBuiltInStatement);
-        EXPECT_TRUE(DirectoryEntries(dir.Path()).empty()) << c.label;
-        const int heading = RowOf(s, kHeading);
-        ASSERT_NE(heading, 0) << c.label << "\n" << s.ScreenText();
-        EXPECT_EQ(s.RowText(heading + 1), kBuiltInStatement) << c.label;
-        EXPECT_EQ(s.RowText(heading + 3).rfind(std::string(kQuestion).substr(0, 40), 0), 0u) << c.label;
-        EXPECT_EQ(s.ScreenText().find("OVERWRITE"), std::string::npos) << c.label;
-        EXPECT_EQ(s.RowText(heading + 4), "") << c.label;
         ExpectTerminalRestored(s, c.label);
     }
 }

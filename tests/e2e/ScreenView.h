@@ -40,6 +40,15 @@ public:
     virtual void ExpectLineMode() const = 0;
     // Waits for the program's end: "exit N" (DOS: 2 and more are "exit 2+").
     virtual std::string Finish() = 0;
+    // What the way can see of the end: the terminal as it was.
+    virtual void ExpectEnded() const = 0;
+    // The row after the program's last line, once it has ended: empty on a
+    // terminal; in DOSBox the batch's pause, which a DOS program's last line
+    // (ended by the next prompt, not by the program) runs on into.
+    virtual std::string RowAfterTheEnd() const = 0;
+    // The files in the directory where the program started, but for what
+    // the way itself put there.
+    virtual std::vector<std::string> FilesWritten() const = 0;
     // The screen as text, for a failure's message.
     virtual std::string Dump() const = 0;
 
@@ -56,6 +65,7 @@ public:
     }
 };
 
+// The program started with these arguments in a scratch directory of its own.
 std::unique_ptr<ScreenView> OpenScreenView(const Program& program, const std::vector<std::string>& args);
 
 }  // namespace tintlab::e2e

@@ -28,10 +28,7 @@
 namespace tintlab::e2e {
 namespace {
 
-class WindowsE2E : public ::testing::TestWithParam<Program> {
-protected:
-    void SetUp() override { ASSERT_TRUE(Present(GetParam())); }
-};
+class WindowsE2E : public EachProgram {};
 
 TEST_P(WindowsE2E, FailedSaveChangesNothingAndSaysWhy) {
     struct Case {
