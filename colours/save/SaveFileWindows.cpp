@@ -379,6 +379,14 @@ bool SaveStatementFile(const char* name, const char* statement, SaveReport& repo
             return false;
         }
         if (finalLength > 0 && finalLength < kPathCapacity) WithoutLongPrefix(resolved, target);
+        // Where no link moved the file, its copy is named as the user typed
+        // the file's name ("binkley.cfg.bak"), as on the other systems.
+        wchar_t full[kPathCapacity];
+        const DWORD fullLength = GetFullPathNameW(path, kPathCapacity, full, nullptr);
+        if (fullLength > 0 && fullLength < kPathCapacity &&
+            CompareStringOrdinal(full, -1, target, -1, TRUE) == CSTR_EQUAL) {
+            std::wcscpy(target, path);
+        }
     }
 
     DWORD error = 0;

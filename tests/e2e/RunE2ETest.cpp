@@ -117,14 +117,7 @@ TEST_P(RunE2E, SavedFileHoldsTheCommentAndTheStatement) {
         if (c.fileExists) {
             entries.push_back("binkley.cfg.bak");
             EXPECT_EQ(ReadFile(dir / "binkley.cfg.bak"), longer) << c.label;
-            // The Windows programs name the copy by its full path.
-            const std::string kept = s.RowText(line++);
-            if (OnTerminal()) {
-                EXPECT_EQ(kept, "Kept the old content as \"binkley.cfg.bak\".") << s.ScreenText();
-            } else {
-                EXPECT_EQ(kept.rfind("Kept the old content as \"", 0), 0u) << s.ScreenText();
-                EXPECT_NE(kept.find("binkley.cfg.bak\"."), std::string::npos) << s.ScreenText();
-            }
+            EXPECT_EQ(s.RowText(line++), "Kept the old content as \"binkley.cfg.bak\".") << s.ScreenText();
         }
         EXPECT_EQ(s.RowText(line), "Wrote \"binkley.cfg\".") << s.ScreenText();
         EXPECT_EQ(DirectoryEntries(dir.Path()), entries) << c.label << ": no temporary file";

@@ -77,7 +77,8 @@ TEST_F(SaveFileWindows, AForeignFileIsKeptAsBakBeforeItIsReplacedWhole) {
     SaveReport report;
     ASSERT_TRUE(SaveStatementFile(Name("old.cfg").c_str(), kStatement, report)) << report.reason;
     EXPECT_TRUE(report.backupKept);
-    EXPECT_EQ(std::string(report.backup).substr(std::string(report.backup).size() - 12), "\\old.cfg.bak");
+    // Named as the file was, where no link moved it.
+    EXPECT_EQ(std::string(report.backup), Name("old.cfg") + ".bak");
     EXPECT_EQ(Bytes(dir_ / "old.cfg"), kSaved);
     EXPECT_EQ(Bytes(dir_ / "old.cfg.bak"), old);
     EXPECT_EQ(Entries(), (std::vector<std::string>{"old.cfg", "old.cfg.bak"}));
