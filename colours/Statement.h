@@ -23,14 +23,25 @@ struct StatementText {
 // variant, each at the slot's full width; no line break.
 StatementText FormatStatement(const ColourSet& colours);
 
-// Whether ReadStatementLine could take the line of length bytes: its first
-// word (after the whitespace of the C scanning routines) must begin with the
-// keyword's first letter, C or c. A reader passes over every other line
-// without copying it.
-inline bool MayBeStatementLine(const char* line, std::size_t length) {
+// The whitespace of the C scanning routines, the same on both targets.
+inline bool IsScanSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Whether ReadStatementLine takes the line of length bytes (a NUL among
+// them ends it): whether its first word is the keyword in any case. It
+// looks at the line where it lies, and tells most lines by their first six
+// bytes, so that a reader can pass over every other line at once.
+inline bool IsStatementLine(const char* line, std::size_t length) {
+    // Each is a letter: a byte with the case bit set equals one of them
+    // exactly where it is that letter in either case.
+    constexpr char kKeyword[] = "colors";
+    constexpr std::size_t kLength = sizeof kKeyword - 1;
     std::size_t i = 0;
-    while (i < length && (line[i] == ' ' || (line[i] >= '\t' && line[i] <= '\r'))) ++i;
-    return i < length && (line[i] == 'C' || line[i] == 'c');
+    while (i < length && IsScanSpace(line[i])) ++i;
+    if (length - i < kLength) return false;
+    unsigned differ = 0;
+    for (std::size_t k = 0; k < kLength; ++k) differ |= static_cast<unsigned>((line[i + k] | 0x20) ^ kKeyword[k]);
+    i += kLength;
+    return differ == 0 && (i == length || line[i] == '\0' || IsScanSpace(line[i]));
 }
 
 // Reads one line of a configuration file. Declines it (false, the set

@@ -1,7 +1,7 @@
-// ReadStatementLine on arbitrary bytes: no fault, a declined line leaves the
-// set alone, an accepted one gives a variant that the writer knows, passes
-// MayBeStatementLine (which lets the file reader skip lines), and the
-// writer's text reads back as the same set.
+// ReadStatementLine on arbitrary bytes: no fault, IsStatementLine (by which
+// the file reader passes over lines uncopied) says the same of the line, a
+// declined line leaves the set alone, an accepted one gives a variant that
+// the writer knows, and the writer's text reads back as the same set.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -26,11 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ColourSet set = kBuiltInColours;
     set.variant = LayoutVariant::XeR1;
     const ColourSet before = set;
-    if (!ReadStatementLine(line.data(), set)) {
+    const bool accepted = ReadStatementLine(line.data(), set);
+    if (accepted != IsStatementLine(line.data(), size)) std::abort();
+    if (!accepted) {
         if (!SameSet(set, before)) std::abort();
         return 0;
     }
-    if (!MayBeStatementLine(line.data(), size)) std::abort();
     if (set.variant != LayoutVariant::Bt260 && set.variant != LayoutVariant::XeR1 &&
         set.variant != LayoutVariant::XeR5) {
         std::abort();
