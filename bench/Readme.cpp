@@ -25,8 +25,13 @@ std::string Format(const char* format, double a, double b = 0) {
 
 std::string Pairs(const FrameFigures& f, const char* format, double (*value)(const FrameFigures&, std::size_t)) {
     std::string row;
-    for (std::size_t d = 0; d < kWith; ++d)
-        row += " " + Format(format, value(f, d + kWithout), value(f, d + kWith)) + " |";
+    // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) on a
+    // short literal added in front of a temporary string.
+    for (std::size_t d = 0; d < kWith; ++d) {
+        row += ' ';
+        row += Format(format, value(f, d + kWithout), value(f, d + kWith));
+        row += " |";
+    }
     return row;
 }
 
@@ -52,7 +57,9 @@ std::string FramesBlock(const FrameFigures& f) {
     for (std::size_t d = 0; d < kWith; ++d) {
         const double saved =
             100.0 * (1.0 - static_cast<double>(f.colourBytes[d + kWith]) / static_cast<double>(f.colourBytes[d]));
-        block += " " + Format("%.1f%%", saved) + " |";
+        block += ' ';
+        block += Format("%.1f%%", saved);
+        block += " |";
     }
     block += "\n";
     block +=
