@@ -57,6 +57,43 @@ bool TakePart(const char* text, std::size_t bytes, ColourSet& colours) {
     return ReadStatementLine(part, colours);
 }
 
+// Whether the first word of the part at p (a whole part, before to) is the
+// keyword; if not, p moves on to the next part.
+bool AtStatement(const char*& p, const char* to) {
+    const std::size_t bytes = PartBytes(p, static_cast<std::size_t>(to - p), true);
+    if (IsStatementLine(p, bytes)) return true;
+    p += bytes;
+    return false;
+}
+
+// The first part in [from, to) whose first word is the keyword, or null;
+// to follows a line feed, so that the range holds whole parts. A line feed
+// ends a part, so the two halves of the range, split after a line feed,
+// are walked side by side: each step waits on its own memchr, and the
+// processor takes the two walks at once.
+const char* FirstStatementPart(const char* from, const char* to) {
+    if (from == to) return nullptr;
+    const auto middle = static_cast<std::size_t>(to - from) / 2;
+    const char* a = from;
+    const char* const half =
+        static_cast<const char*>(std::memchr(from + middle, '\n', static_cast<std::size_t>(to - from) - middle)) +
+        1;
+    const char* b = half;
+    bool inSecond = false;
+    while (a < half) {
+        if (AtStatement(a, half)) return a;
+        if (!inSecond && b < to) inSecond = AtStatement(b, to);
+    }
+    while (!inSecond && b < to) inSecond = AtStatement(b, to);
+    return inSecond ? b : nullptr;
+}
+
+ConfigReading Accepted() {
+    ConfigReading reading;
+    reading.accepted = true;
+    return reading;
+}
+
 ConfigReading ReadError(int error) {
     ConfigReading reading;
     reading.readable = false;
@@ -75,15 +112,20 @@ ConfigReading ReadConfigStream(ReadSome read, void* source, ColourSet& colours) 
     bool ended = false;
     int error = 0;
     for (;;) {
-        // Every part that the bytes read so far decide.
+        // The whole lines read so far, then the parts after the last of them
+        // that the bytes read so far decide.
+        const char* lines = block + end;
+        while (lines > block + start && lines[-1] != '\n') --lines;
+        const char* const part = FirstStatementPart(block + start, lines);
+        if (part != nullptr &&
+            TakePart(part, PartBytes(part, static_cast<std::size_t>(lines - part), true), colours)) {
+            return Accepted();
+        }
+        start = static_cast<std::size_t>(lines - block);
         while (const std::size_t bytes = PartBytes(block + start, end - start, ended)) {
             // A failed read leaves the last part unfinished.
             if (error != 0 && bytes < kPartLength && block[start + bytes - 1] != '\n') return ReadError(error);
-            if (TakePart(block + start, bytes, colours)) {
-                ConfigReading reading;
-                reading.accepted = true;
-                return reading;
-            }
+            if (TakePart(block + start, bytes, colours)) return Accepted();
             start += bytes;
         }
         if (ended) return error != 0 ? ReadError(error) : ConfigReading{};

@@ -147,6 +147,32 @@ TEST(ReadConfigText, ReadsLinesInPartsOf99Characters) {
     }
 }
 
+TEST(ReadConfigText, TheFirstOfTwoStatementsWhereverTheyLie) {
+    // The reader may look at the lines of a block out of order: the first
+    // statement is taken, wherever in the block the two lie, however the
+    // reads cut it.
+    const std::string filler[] = {"Port 2\n", "; " + std::string(150, '-') + "\r\n", "\n",
+                                  "CostFile C:\\COST\r\n"};
+    constexpr int kLines = 24;
+    for (int first = 0; first < kLines; ++first) {
+        for (int second = first + 1; second <= kLines; ++second) {
+            std::string text;
+            for (int line = 0; line <= kLines; ++line) {
+                if (line == first) text += "Colors 1\n";
+                if (line == second) text += "colors 2 2\r\n";
+                text += filler[line % 4];
+            }
+            for (const std::size_t chunk : {std::size_t{1} << 20, std::size_t{7}, std::size_t{200}}) {
+                ColourSet set = kBuiltInColours;
+                const ConfigReading reading = ReadInReadsOf(chunk, text, set);
+                ASSERT_TRUE(reading.accepted);
+                ASSERT_EQ(AllSlots(set), "1 9 10 11 14 12 48 7 7 7 7 7")
+                    << "statements before lines " << first << " and " << second << ", reads of " << chunk;
+            }
+        }
+    }
+}
+
 TEST(ReadConfigText, TheKeywordInAnyCaseAfterAnyBlanks) {
     // Each line after a line that the reader passes over; the numbers say
     // which line was taken.
