@@ -3,6 +3,7 @@
 // lines, many of them starting with C, comments and blank lines, the Colors
 // statement last) and one of comment lines only.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -111,16 +112,20 @@ struct ConfigKind {
     double* instructions;
 };
 
-// Wall seconds of `wc -l path`, its output thrown away; negative where it
-// did not run.
-double WcSeconds(const std::string& path) {
+struct Timing {
+    double wall = -1;  // negative where it did not run
+    double cpu = -1;   // user and system
+};
+
+// The seconds of `wc -l path`, its output thrown away.
+Timing WcSeconds(const std::string& path) {
     std::string program = "wc";
     std::string flag = "-l";
     std::string file = path;
     char* argv[] = {program.data(), flag.data(), file.data(), nullptr};
     const auto start = Clock::now();
     const pid_t pid = fork();
-    if (pid < 0) return -1;
+    if (pid < 0) return {};
     if (pid == 0) {
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
@@ -128,10 +133,15 @@ double WcSeconds(const std::string& path) {
         _exit(127);
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    struct rusage usage {};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
-    const double seconds = SecondsSince(start);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+    const double wall = SecondsSince(start);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
+    };
+    return {wall, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
 }
 
 // Readings beside wc -l: the first warms the page cache and is not counted,
@@ -151,10 +161,13 @@ void BenchKind(const Options& options, const ConfigKind& kind, const std::string
     stat(path.c_str(), &info);
     const double megabytes = static_cast<double>(info.st_size) / 1e6;
     std::printf("\n%s: %.1f MB of %s\n", kind.name, megabytes, kind.what);
-    std::printf("%4s | %8s %8s %8s | %8s | %8s | %s\n", "run", "wall s", "CPU s", "MB/s", "wc -l s", "ratio",
-                "result");
-    double bestReader = -1;
-    double bestWc = -1;
+    std::printf("%4s | %8s %8s %8s | %8s %8s | %8s %8s | %s\n", "run", "wall s", "CPU s", "MB/s", "wc wall",
+                "wc CPU", "wall x", "CPU x", "result");
+    Timing best;
+    Timing bestWc;
+    const auto keepLeast = [](double& least, double value) {
+        if (value > 0 && (least < 0 || value < least)) least = value;
+    };
     for (int run = 1; run <= kRuns; ++run) {
         ColourSet colours = kBuiltInColours;
         const auto start = Clock::now();
@@ -162,23 +175,27 @@ void BenchKind(const Options& options, const ConfigKind& kind, const std::string
         const ConfigReading reading = ReadConfigFile(path.c_str(), colours);
         const double cpu = CpuSeconds() - cpuStart;
         const double wall = SecondsSince(start);
-        const double wc = WcSeconds(path);
+        const Timing wc = WcSeconds(path);
         const char* result =
             !reading.readable ? "not readable"
             : reading.accepted != kind.statement
                 ? (reading.accepted ? "statement found (unexpected)" : "no statement (unexpected)")
             : reading.accepted ? "statement found"
                                : "no statement";
-        std::printf("%4d | %8.3f %8.3f %8.1f | %8.3f | %8.2f | %s\n", run, wall, cpu, megabytes / wall, wc,
-                    wc > 0 ? wall / wc : 0.0, result);
+        std::printf("%4d | %8.3f %8.3f %8.1f | %8.3f %8.3f | %8.2f %8.2f | %s\n", run, wall, cpu, megabytes / wall,
+                    wc.wall, wc.cpu, wc.wall > 0 ? wall / wc.wall : 0.0, wc.cpu > 0 ? cpu / wc.cpu : 0.0, result);
         if (run == 1) continue;
-        if (bestReader < 0 || wall < bestReader) bestReader = wall;
-        if (wc > 0 && (bestWc < 0 || wc < bestWc)) bestWc = wc;
+        keepLeast(best.wall, wall);
+        keepLeast(best.cpu, cpu);
+        keepLeast(bestWc.wall, wc.wall);
+        keepLeast(bestWc.cpu, wc.cpu);
     }
-    if (bestWc > 0) {
-        *kind.ratio = bestReader / bestWc;
-        std::printf("best of runs 2-%d: reader %.3f s, wc -l %.3f s: ratio %.2f (target: at most 2)\n", kRuns,
-                    bestReader, bestWc, bestReader / bestWc);
+    if (bestWc.wall > 0 && bestWc.cpu > 0) {
+        *kind.ratio = best.wall / bestWc.wall;
+        std::printf(
+            "best of runs 2-%d: reader %.3f s, wc -l %.3f s: ratio %.2f (target: at most 2); CPU %.3f s, "
+            "%.3f s: %.2f\n",
+            kRuns, best.wall, bestWc.wall, best.wall / bestWc.wall, best.cpu, bestWc.cpu, best.cpu / bestWc.cpu);
     }
     if (options.callgrind && HaveCallgrind()) {
         const long long full = CallgrindInstructions({options.self, "--read-config", small}, {});
