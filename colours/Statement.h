@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "colours/ColourSet.h"
 
@@ -31,17 +33,24 @@ inline bool IsScanSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 // looks at the line where it lies, and tells most lines by their first six
 // bytes, so that a reader can pass over every other line at once.
 inline bool IsStatementLine(const char* line, std::size_t length) {
-    // Each is a letter: a byte with the case bit set equals one of them
-    // exactly where it is that letter in either case.
-    constexpr char kKeyword[] = "colors";
-    constexpr std::size_t kLength = sizeof kKeyword - 1;
     std::size_t i = 0;
     while (i < length && IsScanSpace(line[i])) ++i;
-    if (length - i < kLength) return false;
-    unsigned differ = 0;
-    for (std::size_t k = 0; k < kLength; ++k) differ |= static_cast<unsigned>((line[i + k] | 0x20) ^ kKeyword[k]);
-    i += kLength;
-    return differ == 0 && (i == length || line[i] == '\0' || IsScanSpace(line[i]));
+    if (length - i < 6) return false;
+    // The six bytes at once, as two words. Each keyword byte is a letter: a
+    // byte with the case bit set equals it exactly where it is that letter
+    // in either case.
+    constexpr char kKeyword[] = "colors";
+    std::uint32_t head = 0;
+    std::uint16_t tail = 0;
+    std::uint32_t keywordHead = 0;
+    std::uint16_t keywordTail = 0;
+    std::memcpy(&head, line + i, 4);
+    std::memcpy(&tail, line + i + 4, 2);
+    std::memcpy(&keywordHead, kKeyword, 4);
+    std::memcpy(&keywordTail, kKeyword + 4, 2);
+    if ((head | 0x20202020u) != keywordHead || (tail | 0x2020u) != keywordTail) return false;
+    i += 6;
+    return i == length || line[i] == '\0' || IsScanSpace(line[i]);
 }
 
 // Reads one line of a configuration file. Declines it (false, the set

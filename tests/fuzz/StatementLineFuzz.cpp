@@ -1,16 +1,28 @@
-// ReadStatementLine on arbitrary bytes: no fault, IsStatementLine (by which
-// the file reader passes over lines uncopied) says the same of the line, a
-// declined line leaves the set alone, an accepted one gives a variant that
-// the writer knows, and the writer's text reads back as the same set.
+// ReadStatementLine on arbitrary bytes: no fault, it takes the line exactly
+// where its first word (as "%s" scans it) is the keyword in any case, and so
+// does IsStatementLine (by which the file reader passes over lines
+// uncopied); a declined line leaves the set alone, an accepted one gives a
+// variant that the writer knows, and the writer's text reads back as the
+// same set.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "colours/Statement.h"
 
 namespace {
+
+// The first word the plain way: after the whitespace of the C scanning
+// routines, up to the next whitespace or the end.
+bool FirstWordIsKeyword(const char* line) {
+    while (*line != '\0' && std::strchr(" \t\n\v\f\r", *line) != nullptr) ++line;
+    std::size_t length = 0;
+    while (line[length] != '\0' && std::strchr(" \t\n\v\f\r", line[length]) == nullptr) ++length;
+    return length == 6 && tintlab::EqualIgnoringCase(std::string(line, length).c_str(), "Colors");
+}
 
 bool SameSet(const tintlab::ColourSet& a, const tintlab::ColourSet& b) {
     return a.slots == b.slots && a.variant == b.variant;
@@ -27,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     set.variant = LayoutVariant::XeR1;
     const ColourSet before = set;
     const bool accepted = ReadStatementLine(line.data(), set);
-    if (accepted != IsStatementLine(line.data(), size)) std::abort();
+    if (accepted != FirstWordIsKeyword(line.data()) || accepted != IsStatementLine(line.data(), size))
+        std::abort();
     if (!accepted) {
         if (!SameSet(set, before)) std::abort();
         return 0;
