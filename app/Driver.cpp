@@ -15,18 +15,18 @@
 
 namespace tintlab {
 
-int RunTintLab(int argc, char** argv) {
+int RunTintLab(Console& console, int argc, char** argv) {
     ColourSet colours = kBuiltInColours;
-    const TargetProfile& profile = ConsoleProfile();
-    InitConsole();
+    const TargetProfile& profile = console.Profile();
+    console.InitConsole();
     // Set again when the statement is shown, after the editor.
-    const std::uint8_t startAttribute = GetAttribute();
+    const std::uint8_t startAttribute = console.GetAttribute();
 
     const ArgumentForm form = ExamineArguments(argc, argv, colours, profile);
     if (form == ArgumentForm::Help) {
-        WriteUsage();
+        WriteUsage(console);
         // As cat does: text that could not be written is an error.
-        if (const int error = OutputError(); error != 0) {
+        if (const int error = console.OutputError(); error != 0) {
             std::fprintf(stderr, "%s: cannot write the usage text: %s\n", profile.programName,
                          std::strerror(error));
             return 1;
@@ -35,7 +35,7 @@ int RunTintLab(int argc, char** argv) {
     }
     // Whether the editor can run here is known before the configuration file
     // is read, which may take long or never end (a huge file, a FIFO).
-    if (!CheckFullScreen()) return 1;
+    if (!console.CheckFullScreen()) return 1;
     if (form == ArgumentForm::ConfigFile) {
         const ConfigReading reading = ReadConfigFile(argv[1], colours);
         if (!reading.readable) {
@@ -51,10 +51,10 @@ int RunTintLab(int argc, char** argv) {
         }
     }
 
-    if (!BeginFullScreen()) return 1;
-    EditColours(colours);
-    EndFullScreen();
-    return ShowStatement(colours, startAttribute);
+    if (!console.BeginFullScreen()) return 1;
+    EditColours(console, colours);
+    console.EndFullScreen();
+    return ShowStatement(console, colours, startAttribute);
 }
 
 }  // namespace tintlab

@@ -1,5 +1,5 @@
-// Entry point of tintlab-os2 and tintlab-dos: the program on the user's
-// terminal or Windows console.
+// Entry point of tintlab-os2 and tintlab-dos: the program on the system's
+// console (a Unix terminal, the Windows console or the DOS screen).
 #include "app/Driver.h"
 #include "console/SystemConsole.h"
 
@@ -7,8 +7,7 @@ namespace {
 
 int Run(int argc, char** argv) {
     tintlab::SystemConsole console(tintlab::kTargetProfile);
-    tintlab::UseConsole(console);
-    const int status = tintlab::RunTintLab(argc, argv);
+    const int status = tintlab::RunTintLab(console, argc, argv);
     // Output that was lost, or modes that could not be put back, fail the run.
     if (!console.Finish() && status == 0) return 1;
     return status;

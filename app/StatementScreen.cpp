@@ -15,18 +15,18 @@ namespace {
 constexpr unsigned char kFileNameCapacity = 58;
 constexpr std::uint8_t kExtendedKey = 0;
 
-void LineBreak() { WriteText(ConsoleProfile().lineBreak); }
+void LineBreak(Console& console) { console.WriteText(console.Profile().lineBreak); }
 
 // One line of the save's outcome, below what is on the screen. A name in
 // it is shown with its control characters as \xNN.
-void SayLine(const char* text) {
-    LineBreak();
-    WriteTypedText(text);
+void SayLine(Console& console, const char* text) {
+    LineBreak(console);
+    console.WriteTypedText(text);
 }
 
 // Says what became of the save, in one line for each thing done or not
 // done. True when the file was written.
-bool ReportSave(const char* name, const SaveReport& report) {
+bool ReportSave(Console& console, const char* name, const SaveReport& report) {
     char shownName[kEscapedTextSize];
     char shownBackup[kEscapedTextSize];
     EscapeText(name, shownName, sizeof shownName);
@@ -34,7 +34,7 @@ bool ReportSave(const char* name, const SaveReport& report) {
     char line[2 * kEscapedTextSize + 2 * kSaveReasonSize + 96];
     if (report.backupKept) {
         std::snprintf(line, sizeof line, "Kept the old content as \"%s\".", shownBackup);
-        SayLine(line);
+        SayLine(console, line);
     }
     if (report.written) {
         std::snprintf(line, sizeof line, "Wrote \"%s\".", shownName);
@@ -61,58 +61,58 @@ bool ReportSave(const char* name, const SaveReport& report) {
     } else {
         std::snprintf(line, sizeof line, "Could not write \"%s\": %s", shownName, report.reason);
     }
-    SayLine(line);
+    SayLine(console, line);
     if (report.leftover[0] != '\0') {
         char shownLeftover[kEscapedTextSize];
         EscapeText(report.leftover, shownLeftover, sizeof shownLeftover);
         std::snprintf(line, sizeof line, "Could not remove the temporary file \"%s\": %s.", shownLeftover,
                       report.leftoverReason);
-        SayLine(line);
+        SayLine(console, line);
     }
     return report.written;
 }
 
 // Asks for the file name and saves the statement. The exit status: 0 when
 // the file was written or no name given (giving up), 1 when it was not.
-int SaveOnRequest(const StatementText& statement) {
-    LineBreak();
-    WriteText("This will OVERWRITE the existing file!");
-    LineBreak();
-    LineBreak();
-    WriteText("Please enter a file name: ");
+int SaveOnRequest(Console& console, const StatementText& statement) {
+    LineBreak(console);
+    console.WriteText("This will OVERWRITE the existing file!");
+    LineBreak(console);
+    LineBreak(console);
+    console.WriteText("Please enter a file name: ");
 
     unsigned char buffer[kReadLineBufferSize] = {};
     buffer[0] = kFileNameCapacity;
-    ReadLine(buffer);
+    console.ReadLine(buffer);
     const char* name = reinterpret_cast<const char*>(buffer + 2);
     if (name[0] == '\0') {
-        SayLine("Nothing written: no file name given.");
+        SayLine(console, "Nothing written: no file name given.");
         return 0;
     }
     SaveReport report;
     SaveStatementFile(name, statement.text, report);
-    return ReportSave(name, report) ? 0 : 1;
+    return ReportSave(console, name, report) ? 0 : 1;
 }
 
 }  // namespace
 
-int ShowStatement(const ColourSet& colours, std::uint8_t startAttribute) {
-    SetAttribute(startAttribute);
-    ClearScreen();
-    GotoXY(1, 1);
-    WriteText("This is the colour configuration statement for your Binkley.Cfg:");
-    LineBreak();
+int ShowStatement(Console& console, const ColourSet& colours, std::uint8_t startAttribute) {
+    console.SetAttribute(startAttribute);
+    console.ClearScreen();
+    console.GotoXY(1, 1);
+    console.WriteText("This is the colour configuration statement for your Binkley.Cfg:");
+    LineBreak(console);
     const StatementText statement = FormatStatement(colours);
-    WriteText(statement.text);
-    LineBreak();
-    LineBreak();
-    WriteText("Do you want to write it to a file [y/N]? ");
+    console.WriteText(statement.text);
+    LineBreak(console);
+    LineBreak(console);
+    console.WriteText("Do you want to write it to a file [y/N]? ");
 
-    const std::uint8_t answer = ReadKeyEcho();
+    const std::uint8_t answer = console.ReadKeyEcho();
     int status = 0;
-    if (answer == 'y' || answer == 'Y') status = SaveOnRequest(statement);
+    if (answer == 'y' || answer == 'Y') status = SaveOnRequest(console, statement);
     // An extended key answers no; its scan code is still to be read.
-    if (answer == kExtendedKey) ReadKey();
+    if (answer == kExtendedKey) console.ReadKey();
     return status;
 }
 

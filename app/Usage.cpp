@@ -76,11 +76,11 @@ constexpr std::array<UsageLine, 9> kUsage{{
 
 }  // namespace
 
-void WriteUsage() {
-    const char* const lineBreak = ConsoleProfile().lineBreak;
+void WriteUsage(Console& console) {
+    const char* const lineBreak = console.Profile().lineBreak;
     for (const UsageLine& line : kUsage) {
-        WriteText(line.text);
-        for (int i = 0; i < line.breaks; ++i) WriteText(lineBreak);
+        console.WriteText(line.text);
+        for (int i = 0; i < line.breaks; ++i) console.WriteText(lineBreak);
     }
 }
 

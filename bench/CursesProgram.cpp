@@ -70,8 +70,7 @@ int main(int argc, char** argv) {
     keypad(stdscr, TRUE);
     leaveok(stdscr, TRUE);
     bench::TerminalKeys console(COLORS >= 256 ? ColourMode::Palette256 : ColourMode::Sixteen);
-    UseConsole(console);
-    EditColours(colours);
+    EditColours(console, colours);
     endwin();
     return 0;
 }

@@ -232,14 +232,13 @@ struct TintLabRun {
 TintLabRun RunTintLab(const ColourSet& start, const Depth& depth, const std::vector<Key>& keys, Key repeated,
                       long repeats, bool record) {
     auto console = std::make_unique<FrameConsole>(depth, keys, repeated, repeats, record);
-    UseConsole(*console);
     ColourSet colours = start;
-    InitConsole();
-    BeginFullScreen();
+    console->InitConsole();
+    console->BeginFullScreen();
     const double before = CpuSeconds();
-    EditColours(colours);
+    EditColours(*console, colours);
     const double cpu = CpuSeconds() - before;
-    EndFullScreen();
+    console->EndFullScreen();
     return {console->Bytes(), console->Screens(), cpu, console->Overflowed()};
 }
 
@@ -324,9 +323,8 @@ CursesRun RunCurses(const Depth& depth, const ColourSet& start, const std::vecto
         run.setupBytes = ScriptedCurses::Drain(fds[0]);
         if (run.ok) {
             ScriptedCurses console(depth.cursesMode, keys, fds[0]);
-            UseConsole(console);
             ColourSet colours = start;
-            EditColours(colours);
+            EditColours(console, colours);
             run.frames = console.Frames();
         }
         endwin();

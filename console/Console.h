@@ -1,8 +1,6 @@
-// The console operations that the program and the editor use.
-//
-// The operations are free functions, as the rest of the program calls them;
-// they act on the console installed with UseConsole: the terminal console in
-// the programs, an in-memory console in the tests.
+// The console operations that the program and the editor use. The code that
+// draws is given the console to draw on: the system's console in the
+// programs, an in-memory one in the tests.
 #pragma once
 
 #include <cstdint>
@@ -62,20 +60,30 @@ public:
     // The program that the console was made for: what the code that draws
     // on it needs to know of the platform (line breaks, cursor, names).
     virtual const TargetProfile& Profile() const = 0;
+    // Called once, before any other operation.
     virtual void InitConsole() = 0;
+    // The attribute of text at start, in which the statement is shown later.
     virtual std::uint8_t GetAttribute() = 0;
+    // For what is written or cleared next; the low eight bits count.
     virtual void SetAttribute(unsigned attribute) = 0;
     virtual void ClearScreen() = 0;
+    // 1-based; a position off the 80x25 screen is ignored.
     virtual void GotoXY(int column, int row) = 0;
+    // Code page 437 bytes at the cursor, wrapping and scrolling as the PC
+    // screen does; CR, LF, BS and BEL act as controls.
     virtual void WriteText(const char* text) = 0;
+    // Waits for a key; see the key model above.
     virtual std::uint8_t ReadKey() = 0;
+    // As ReadKey, and shows the key at the cursor (an extended key nothing).
     virtual std::uint8_t ReadKeyEcho() = 0;
+    // A line up to Enter into the buffer (see above), shown as typed.
     virtual void ReadLine(unsigned char* buffer) = 0;
     // As ReadKey, or a pointer event where the terminal reports them; the
     // other reads pass pointer events over.
     virtual InputEvent ReadEvent() = 0;
     virtual void HideCursor() = 0;
     virtual CursorShape GetCursorShape() = 0;
+    // Sets the shape and shows the cursor.
     virtual void SetCursorShape(CursorShape shape) = 0;
     virtual void ShowNormalCursor() = 0;
 
@@ -95,35 +103,11 @@ public:
     virtual void WriteTypedText(const char* text) { WriteText(text); }
 };
 
-void UseConsole(Console& console);
-// The installed console's profile. The code that works on the console takes
-// the platform's facts from here, so they always fit the console it draws on.
-const TargetProfile& ConsoleProfile();
-
-void InitConsole();
-std::uint8_t GetAttribute();
-void SetAttribute(unsigned attribute);
-void ClearScreen();
-void GotoXY(int column, int row);
-void WriteText(const char* text);
-void WriteTypedText(const char* text);
 // printf-style (%s, %u, %03u, %02X and the like), then as WriteText.
-void WriteFormatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::uint8_t ReadKey();
-std::uint8_t ReadKeyEcho();
-void ReadLine(unsigned char* buffer);
-InputEvent ReadEvent();
-void HideCursor();
-CursorShape GetCursorShape();
-void SetCursorShape(CursorShape shape);
-void ShowNormalCursor();
+void WriteFormatted(Console& console, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // One line on standard error, given in UTF-8 without its line break: on a
 // Windows console as the characters it names (the console's code page
 // cannot show every name), elsewhere as its bytes.
 void WriteErrorLine(const char* line);
-bool BeginFullScreen();
-void EndFullScreen();
-bool CheckFullScreen();
-int OutputError();
 
 }  // namespace tintlab

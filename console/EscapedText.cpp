@@ -3,36 +3,23 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/Locale.h"
+
 namespace tintlab {
 
 namespace {
 
 // The length of the well-formed UTF-8 sequence at p (2 to 4 bytes), or 0.
 std::size_t Utf8Length(const unsigned char* p) {
-    std::size_t length = 0;
-    unsigned long code = 0;
-    if (p[0] >= 0xC2 && p[0] <= 0xDF) {
-        length = 2;
-        code = p[0] & 0x1Fu;
-    } else if (p[0] >= 0xE0 && p[0] <= 0xEF) {
-        length = 3;
-        code = p[0] & 0x0Fu;
-    } else if (p[0] >= 0xF0 && p[0] <= 0xF4) {
-        length = 4;
-        code = p[0] & 0x07u;
-    } else {
-        return 0;
+    if (p[0] < 0x80) return 0;
+    Utf8Reader reader;
+    for (std::size_t i = 0;; ++i) {
+        const Utf8Reader::Result result = reader.Take(p[i]);
+        // A byte that cannot go on with the sequence (the terminating zero
+        // too) starts another: then there is none at p.
+        if (result == Utf8Reader::Result::Dropped || reader.Bytes().size() != i + 1) return 0;
+        if (result == Utf8Reader::Result::Character) return i + 1;
     }
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return 0;  // also stops at the terminating zero
-        code = code << 6 | (p[i] & 0x3Fu);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    if ((length == 3 && code < 0x800) || (length == 4 && code < 0x10000) || (code >= 0xD800 && code <= 0xDFFF) ||
-        code > 0x10FFFF) {
-        return 0;
-    }
-    return length;
 }
 
 bool IsControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte <= 0x9F); }

@@ -1,12 +1,21 @@
-// The console operations carried out on the screen model. The in-memory and
-// the terminal console both build on it and differ only in where keys come
-// from and whether the model is shown anywhere.
+// The console operations carried out on the screen model. The terminal, the
+// Windows and the in-memory console build on it and differ in where keys
+// come from and where the model is shown, if anywhere.
 #pragma once
 
 #include "console/Console.h"
 #include "console/Screen.h"
 
 namespace tintlab {
+
+// An operation called on the console, as a log of them notes it: its name
+// and its arguments, the numbers given or the text written.
+struct ConsoleCall {
+    const char* operation = "";
+    int count = 0;  // of the numbers
+    long long numbers[2] = {};
+    const char* text = nullptr;
+};
 
 class ScreenConsole : public Console {
 public:
@@ -23,26 +32,27 @@ public:
     bool CursorVisible() const { return cursorVisible_; }
     CursorShape Shape() const { return shape_; }
 
-    void InitConsole() override {}
-    std::uint8_t GetAttribute() override { return screen_.Profile().startAttribute; }
-    void SetAttribute(unsigned attribute) override { screen_.SetAttribute(attribute); }
-    void ClearScreen() override { screen_.Clear(); }
-    void GotoXY(int column, int row) override { screen_.GotoXY(column, row); }
-    void WriteText(const char* text) override { screen_.Write(text); }
+    void InitConsole() override {
+        if (noting_) Noted({"InitConsole"});
+    }
+    std::uint8_t GetAttribute() override;
+    void SetAttribute(unsigned attribute) override;
+    void ClearScreen() override;
+    void GotoXY(int column, int row) override;
+    void WriteText(const char* text) override;
     void WriteTypedText(const char* text) override;
     std::uint8_t ReadKey() override;
     std::uint8_t ReadKeyEcho() override;
     void ReadLine(unsigned char* buffer) override;
-    InputEvent ReadEvent() override { return NextEvent(); }
-    void HideCursor() override { cursorVisible_ = false; }
-    CursorShape GetCursorShape() override { return shape_; }
+    InputEvent ReadEvent() override;
+    void HideCursor() override;
+    CursorShape GetCursorShape() override;
     void SetCursorShape(CursorShape shape) override;
-    void ShowNormalCursor() override {
-        shape_ = kNormalCursor;
-        cursorVisible_ = true;
-    }
-    bool BeginFullScreen() override { return true; }
-    void EndFullScreen() override {}
+    void ShowNormalCursor() override;
+    bool BeginFullScreen() override;
+    void EndFullScreen() override;
+    bool CheckFullScreen() override;
+    int OutputError() override;
 
 protected:
     // The next byte of the key model: one byte a key, 0 and the scan code for
@@ -55,9 +65,15 @@ protected:
     // reported, the next key byte.
     virtual InputEvent NextEvent() { return {InputKind::Key, NextKeyByte()}; }
     Screen& Model() { return screen_; }
+    // From then on each operation notes itself in Noted before it acts on
+    // the model: for a console that keeps a log of them. The others pay a
+    // test of a flag and nothing more.
+    void NoteCalls() { noting_ = true; }
+    virtual void Noted(const ConsoleCall&) {}
 
 private:
     Screen screen_;
+    bool noting_ = false;
     bool cursorVisible_ = true;
     bool utf8Input_ = false;
     CursorShape shape_ = kNormalCursor;

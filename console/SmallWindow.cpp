@@ -1,6 +1,19 @@
 #include "console/SmallWindow.h"
 
+#include <cstdio>
+
 namespace tintlab {
+
+void SmallWindowProblem(const char* program, int columns, int rows, char* message, std::size_t size) {
+    std::snprintf(message, size, "%s: the colour editor needs a window of at least 80x25; this one is %dx%d",
+                  program, columns, rows);
+}
+
+void SizeNotice(int columns, int rows, char* message, std::size_t size) {
+    std::snprintf(message, size,
+                  "TintLab needs a window of at least 80x25; this one is %dx%d. Please make it larger.", columns,
+                  rows);
+}
 
 int WrapWords(std::string_view text, int width, TextLine* lines, int capacity) {
     if (width <= 0) return 0;

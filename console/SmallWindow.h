@@ -10,6 +10,13 @@ namespace tintlab {
 // Whether the size fits the 80x25 screen.
 constexpr bool LargeEnough(int columns, int rows) { return columns >= 80 && rows >= 25; }
 
+// Why the editor does not start in a window of that size, after the
+// program's name, for standard error.
+void SmallWindowProblem(const char* program, int columns, int rows, char* message, std::size_t size);
+
+// What the window shows in place of the editor while it is too small.
+void SizeNotice(int columns, int rows, char* message, std::size_t size);
+
 // One line of a text broken into lines: where it starts and how long it is.
 struct TextLine {
     std::size_t start = 0;

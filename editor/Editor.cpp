@@ -35,6 +35,8 @@ struct KeyRule {
     Action action;
 };
 
+// Up lowers the background colour by one and Down raises it, on purpose;
+// Left and Right lower and raise the foreground. All four wrap around.
 constexpr KeyRule kKeyRules[] = {
     {kScanUp, Action::BackgroundDown},    // 72, 'H'
     {kScanDown, Action::BackgroundUp},    // 80, 'P'
@@ -115,62 +117,62 @@ Redraw HandlePointer(const InputEvent& event, EditorState& state) {
 // blanks more, which cover what a longer previous line left to the right.
 // With a value above 255 the text is up to 71 characters long: the blanks
 // then stop at column 79, and cover a previous line longer by more than 16.
-void StatusLine(EditorState& state, bool first) {
+void StatusLine(Console& console, EditorState& state, bool first) {
     const char* name = kWorkAreaNames[state.current];
     const unsigned value = static_cast<unsigned>(CurrentSlot(state));
     char text[96];
     const int length = std::snprintf(text, sizeof text, "Current work area: %s (#%03u=$%02X)", name, value, value);
-    SetAttribute(kStatusAttribute);
-    GotoXY(1, kStatusRow);
+    console.SetAttribute(kStatusAttribute);
+    console.GotoXY(1, kStatusRow);
     if (first) {
-        WriteFormatted("%s", text);
+        WriteFormatted(console, "%s", text);
     } else {
         int blanks = state.statusLength - length > kStatusBlanks ? state.statusLength - length : kStatusBlanks;
         if (length + blanks > kStatusLastColumn)
             blanks = length < kStatusLastColumn ? kStatusLastColumn - length : 0;
-        WriteFormatted("%s%*s", text, blanks, "");
+        WriteFormatted(console, "%s%*s", text, blanks, "");
     }
     state.statusLength = length;
 }
 
 // Reads one key or pointer event and acts on it; false for Esc.
-bool HandleInput(EditorState& state, Redraw& redraw) {
-    const InputEvent input = ReadEvent();
+bool HandleInput(Console& console, EditorState& state, Redraw& redraw) {
+    const InputEvent input = console.ReadEvent();
     if (input.kind != InputKind::Key) {
         redraw = HandlePointer(input, state);
         return true;
     }
     if (input.key == kEsc) return false;
     // Only the first byte can mean Esc: an extended key with scan code 27 stays.
-    const std::uint8_t code = input.key == kExtendedKey ? ReadKey() : input.key;
+    const std::uint8_t code = input.key == kExtendedKey ? console.ReadKey() : input.key;
     redraw = HandleKey(code, state);
     return true;
 }
 
 }  // namespace
 
-void EditColours(ColourSet& colours) {
+void EditColours(Console& console, ColourSet& colours) {
     EditorState state{&colours, ValueCount(colours.variant), 0, 0};
-    const TargetProfile& profile = ConsoleProfile();
+    const TargetProfile& profile = console.Profile();
 
     CursorShape savedShape{};
-    if (profile.keepsCursorShape) savedShape = GetCursorShape();
-    HideCursor();
-    SetAttribute(0);
-    ClearScreen();
-    if (!profile.clearHomes) GotoXY(1, 1);
-    DrawPreview(colours);
-    StatusLine(state, true);
+    if (profile.keepsCursorShape) savedShape = console.GetCursorShape();
+    console.HideCursor();
+    console.SetAttribute(0);
+    console.ClearScreen();
+    if (!profile.clearHomes) console.GotoXY(1, 1);
+    DrawPreview(console, colours);
+    StatusLine(console, state, true);
 
-    for (Redraw redraw = Redraw::Nothing; HandleInput(state, redraw);) {
-        if (redraw == Redraw::PreviewAndStatusLine) DrawPreview(colours);
-        if (redraw != Redraw::Nothing) StatusLine(state, false);
+    for (Redraw redraw = Redraw::Nothing; HandleInput(console, state, redraw);) {
+        if (redraw == Redraw::PreviewAndStatusLine) DrawPreview(console, colours);
+        if (redraw != Redraw::Nothing) StatusLine(console, state, false);
     }
 
     if (profile.keepsCursorShape) {
-        SetCursorShape(savedShape);
+        console.SetCursorShape(savedShape);
     } else {
-        ShowNormalCursor();
+        console.ShowNormalCursor();
     }
 }
 

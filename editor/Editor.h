@@ -2,10 +2,12 @@
 #pragma once
 
 #include "colours/ColourSet.h"
+#include "console/Console.h"
 
 namespace tintlab {
 
-// Lets the user change the set in place; returns when the user presses Esc.
-void EditColours(ColourSet& colours);
+// Lets the user change the set in place on the console's full screen;
+// returns when the user presses Esc.
+void EditColours(Console& console, ColourSet& colours);
 
 }  // namespace tintlab

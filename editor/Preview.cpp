@@ -19,16 +19,16 @@ int WorkAreaAt(LayoutVariant variant, int column, int row) {
     return layout != nullptr ? layout->owners.At(column, row) : 0;
 }
 
-void DrawPreview(const ColourSet& colours) {
+void DrawPreview(Console& console, const ColourSet& colours) {
     const PreviewLayout* layout = LayoutFor(colours.variant);
     if (layout == nullptr) return;
     for (const LayoutStep& step : layout->steps) {
         if (step.kind == StepKind::Select) {
             // Passed whole; the console keeps the low eight bits.
-            SetAttribute(colours.slots[step.slot - 1u]);
+            console.SetAttribute(colours.slots[step.slot - 1u]);
         } else {
-            GotoXY(step.column, step.row);
-            WriteText(step.text.c_str());
+            console.GotoXY(step.column, step.row);
+            console.WriteText(step.text.c_str());
         }
     }
 }

@@ -2,12 +2,13 @@
 #pragma once
 
 #include "colours/ColourSet.h"
+#include "console/Console.h"
 
 namespace tintlab {
 
 // Draws rows 1 to 24 in the layout of the set's variant; another variant
 // draws nothing.
-void DrawPreview(const ColourSet& colours);
+void DrawPreview(Console& console, const ColourSet& colours);
 
 // The work area whose colour a cell of the preview shows, as its slot number
 // (1-12, never beyond the variant's work areas); 0 for a cell outside rows

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "console/DeferSignals.h"
+#include "console/WriteAll.h"
 #include "picture/Picture.h"
 
 namespace tintlab {
@@ -20,15 +21,9 @@ std::string Reason(int error) { return std::strerror(error); }
 
 // Writes every byte; gives 0 or the errno value.
 int WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t wrote = write(fd, bytes.data(), bytes.size());
-        if (wrote < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(wrote));
-    }
-    return 0;
+    return tintlab::WriteAll(
+        bytes.data(), bytes.size(),
+        [fd](const char* p, std::size_t count, std::size_t) { return write(fd, p, count); }, NoWaitForRoom);
 }
 
 // The mode that open gives a new file: 0666 less the umask.

@@ -118,11 +118,9 @@ private:
 }  // namespace
 
 bool DrawStartScreen(const ColourSet& colours, const TargetProfile& profile, Screen& screen) {
-    // Installed for this drawing only: nothing after it uses the console.
     StillConsole console(profile);
-    UseConsole(console);
     ColourSet edited = colours;
-    EditColours(edited);
+    EditColours(console, edited);
     screen = console.View();
     return console.KeysRead() == 1;
 }

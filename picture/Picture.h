@@ -10,6 +10,7 @@
 #include "colours/ColourSet.h"
 #include "console/Screen.h"
 #include "console/TargetProfile.h"
+#include "console/VgaPalette.h"
 
 namespace tintlab {
 
@@ -94,10 +95,7 @@ inline constexpr int kPngCellHeight = 16;
 std::string PngPicture(const Screen& screen, Bit7 bit7, const BitmapFont& font, std::string& png);
 
 // The sixteen VGA colours as 0xRRGGBB.
-inline constexpr std::array<std::uint32_t, 16> kVgaColours{
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
+inline constexpr std::array<std::uint32_t, 16> kVgaColours = PackedVgaPalette(16, 8, 0);
 
 // The colours a cell shows: bit 7 a bright background, or blink shown steady.
 inline int CellForeground(std::uint8_t attr) { return attr & 0x0F; }

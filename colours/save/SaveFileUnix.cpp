@@ -25,6 +25,7 @@
 #include "colours/save/InodeFlags.h"
 #include "console/DeferSignals.h"
 #include "console/EscapedText.h"
+#include "console/WriteAll.h"
 
 namespace tintlab {
 
@@ -320,41 +321,21 @@ private:
     char name_[kNameMax + 1] = {};
 };
 
-bool WriteAll(int fd, const char* data, std::size_t left, int& error) {
-    while (left > 0) {
-        const ssize_t written = Write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            return false;
-        }
-        if (written == 0) {
-            error = ENOSPC;
-            return false;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return true;
+bool WriteAll(int fd, const char* data, std::size_t size, int& error) {
+    error = tintlab::WriteAll(
+        data, size, [fd](const char* p, std::size_t count, std::size_t) { return Write(fd, p, count); },
+        NoWaitForRoom);
+    return error == 0;
 }
 
-bool PwriteAll(int fd, const char* data, std::size_t left, off_t offset, int& error) {
-    while (left > 0) {
-        const ssize_t written = Pwrite(fd, data, left, offset);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            return false;
-        }
-        if (written == 0) {
-            error = ENOSPC;
-            return false;
-        }
-        data += written;
-        offset += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return true;
+bool PwriteAll(int fd, const char* data, std::size_t size, off_t offset, int& error) {
+    error = tintlab::WriteAll(
+        data, size,
+        [fd, offset](const char* p, std::size_t count, std::size_t done) {
+            return Pwrite(fd, p, count, offset + static_cast<off_t>(done));
+        },
+        NoWaitForRoom);
+    return error == 0;
 }
 
 // Reads up to size bytes from the start; fewer only at the end of the file.
@@ -868,19 +849,8 @@ bool SaveRegular(Target& t, SaveWay way, const char* content, std::size_t length
 
 // Writes to a device or a FIFO, waiting for room as long as it takes some
 // bytes at least every kStreamWaitMs.
-bool WriteStream(int fd, const char* data, std::size_t left, int& error, bool& stalled) {
-    while (left > 0) {
-        const ssize_t written = Write(fd, data, left);
-        if (written > 0) {
-            data += written;
-            left -= static_cast<std::size_t>(written);
-            continue;
-        }
-        if (written < 0 && errno == EINTR) continue;
-        if (written == 0 || errno != EAGAIN) {
-            error = written == 0 ? ENOSPC : errno;
-            return false;
-        }
+bool WriteStream(int fd, const char* data, std::size_t size, int& error, bool& stalled) {
+    const auto awaitRoom = [fd, &stalled] {
         timespec deadline{};
         clock_gettime(CLOCK_MONOTONIC, &deadline);
         deadline.tv_sec += kStreamWaitMs / 1000;
@@ -891,18 +861,18 @@ bool WriteStream(int fd, const char* data, std::size_t left, int& error, bool& s
                 (deadline.tv_sec - now.tv_sec) * 1000LL + (deadline.tv_nsec - now.tv_nsec) / 1000000;
             if (leftMs <= 0) {
                 stalled = true;
-                return false;
+                return ETIMEDOUT;
             }
             pollfd room{fd, POLLOUT, 0};
             const int ready = poll(&room, 1, static_cast<int>(leftMs));
-            if (ready > 0) break;
-            if (ready < 0 && errno != EINTR) {
-                error = errno;
-                return false;
-            }
+            if (ready > 0) return 0;
+            if (ready < 0 && errno != EINTR) return errno;
         }
-    }
-    return true;
+    };
+    error = tintlab::WriteAll(
+        data, size, [fd](const char* p, std::size_t count, std::size_t) { return Write(fd, p, count); },
+        awaitRoom);
+    return error == 0;
 }
 
 // A character device or a FIFO: written as it is, with no length to set.

@@ -126,11 +126,12 @@ void WithoutLongPrefix(const wchar_t* path, wchar_t* plain) {
     }
 }
 
-bool WriteAll(HANDLE file, const char* text, DWORD& error) {
-    std::size_t left = std::strlen(text);
-    while (left > 0) {
+// Writes every byte at the file's position.
+bool WriteAll(HANDLE file, const char* bytes, std::size_t length, DWORD& error) {
+    std::size_t done = 0;
+    while (done < length) {
         DWORD written = 0;
-        if (!WriteFile(file, text, static_cast<DWORD>(left), &written, nullptr)) {
+        if (!WriteFile(file, bytes + done, static_cast<DWORD>(length - done), &written, nullptr)) {
             error = GetLastError();
             return false;
         }
@@ -138,10 +139,13 @@ bool WriteAll(HANDLE file, const char* text, DWORD& error) {
             error = ERROR_DISK_FULL;
             return false;
         }
-        text += written;
-        left -= written;
+        done += written;
     }
     return true;
+}
+
+bool WriteAll(HANDLE file, const char* text, DWORD& error) {
+    return WriteAll(file, text, std::strlen(text), error);
 }
 
 // A new, empty temporary file in the target's directory.
@@ -245,19 +249,7 @@ bool Overwrite(HANDLE file, const char* bytes, std::size_t length, DWORD& error)
         error = GetLastError();
         return false;
     }
-    std::size_t done = 0;
-    while (done < length) {
-        DWORD written = 0;
-        if (!WriteFile(file, bytes + done, static_cast<DWORD>(length - done), &written, nullptr)) {
-            error = GetLastError();
-            return false;
-        }
-        if (written == 0) {
-            error = ERROR_DISK_FULL;
-            return false;
-        }
-        done += written;
-    }
+    if (!WriteAll(file, bytes, length, error)) return false;
     if (!SetEndOfFile(file)) {
         error = GetLastError();
         return false;

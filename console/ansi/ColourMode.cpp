@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdio>
 
+#include "console/VgaPalette.h"
+
 namespace tintlab {
 namespace {
 
@@ -10,15 +12,11 @@ struct Rgb {
     int r, g, b;
 };
 
-// The VGA text-mode palette in PC colour order.
-// clang-format off
-constexpr std::array<Rgb, 16> kVgaPalette{{
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-}};
-// clang-format on
+// A VGA colour, by PC colour number.
+constexpr Rgb Vga(std::size_t pcColour) {
+    const VgaColour c = kVgaPalette[pcColour];
+    return {c.red, c.green, c.blue};
+}
 
 // PC colour order (blue is bit 0, red bit 2) to ANSI order (red bit 0, blue bit 2).
 constexpr std::array<int, 8> kPcToAnsi{0, 4, 2, 6, 1, 5, 3, 7};
@@ -48,7 +46,7 @@ constexpr std::uint8_t Nearest256(Rgb colour) {
 
 constexpr std::array<std::uint8_t, 16> kNearest256 = [] {
     std::array<std::uint8_t, 16> table{};
-    for (std::size_t i = 0; i < table.size(); ++i) table[i] = Nearest256(kVgaPalette[i]);
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = Nearest256(Vga(i));
     return table;
 }();
 
@@ -58,7 +56,7 @@ static_assert(kNearest256[7] == 248 && kNearest256[8] == 240, "the greys come fr
 
 // Perceived brightness, for the monochrome choice between normal and reverse.
 constexpr int Luminance(std::uint8_t pcColour) {
-    const Rgb c = kVgaPalette[pcColour];
+    const Rgb c = Vga(pcColour);
     return 299 * c.r + 587 * c.g + 114 * c.b;
 }
 
@@ -68,7 +66,7 @@ void AppendParameter(OutputBuffer& out, unsigned value) {
 }
 
 void AppendRgb(OutputBuffer& out, unsigned selector, std::uint8_t pcColour) {
-    const Rgb c = kVgaPalette[pcColour];
+    const Rgb c = Vga(pcColour);
     AppendParameter(out, selector);
     AppendParameter(out, 2);
     AppendParameter(out, static_cast<unsigned>(c.r));
@@ -220,7 +218,7 @@ int ColourParameter(char* out, bool background, std::uint8_t pcColour, ColourMod
     const unsigned selector = background ? 48u : 38u;
     switch (mode) {
     case ColourMode::TrueColour: {
-        const Rgb c = kVgaPalette[colour];
+        const Rgb c = Vga(colour);
         return std::snprintf(out, kColourParameterSize, "%u;2;%d;%d;%d", selector, c.r, c.g, c.b);
     }
     case ColourMode::Palette256:

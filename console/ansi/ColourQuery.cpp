@@ -80,123 +80,118 @@ bool ColoursAreFromPalette(std::string_view body) {
     return false;
 }
 
-}  // namespace
-
-std::string_view ColourAnswerReader::Feed(std::uint8_t byte) {
-    releasedLength_ = 0;
-    if (Step(byte)) return {released_.data(), releasedLength_};
-    // The byte ends what looked like an answer: what was held are keys.
-    if (state_ == State::DcsEscape) {
-        // An Esc inside the report starts something new, an answer or a key.
-        Release(heldLength_ - 1);
-        held_[0] = static_cast<char>(kEsc);
-        heldLength_ = 1;
-        state_ = State::Escape;
-        if (Step(byte)) return {released_.data(), releasedLength_};
+// The numbers of a CSI answer's parameters (digits and ';', the prefix and
+// the final byte left off): as many as fit, -1 for an empty one; false
+// where there are more than count.
+bool TakeNumbers(std::string_view parameters, int* numbers, std::size_t count) {
+    std::size_t index = 0;
+    int value = -1;
+    for (std::size_t at = 0; at <= parameters.size(); ++at) {
+        const char c = at < parameters.size() ? parameters[at] : ';';
+        if (c == ';') {
+            if (index == count) return false;
+            numbers[index++] = value;
+            value = -1;
+        } else {
+            const int digit = c - '0';
+            value = value < 0 ? digit : value < 10000000 ? value * 10 + digit : value;
+        }
     }
-    Release(heldLength_);
-    state_ = State::Ground;
-    if (!Step(byte)) Emit(byte);
-    return {released_.data(), releasedLength_};
+    return true;
 }
 
-std::string_view ColourAnswerReader::Finish() {
-    releasedLength_ = 0;
-    Release(heldLength_);
-    state_ = State::Ground;
-    return {released_.data(), releasedLength_};
+// Whether what follows ESC [ may become an answer: the device attributes
+// (? or >) or, where one was asked for, a cursor position, then digits and
+// ';' alone.
+bool MayBeCsiAnswer(std::string_view rest, bool positionAsked) {
+    if (rest.empty()) return true;
+    const auto first = static_cast<std::uint8_t>(rest[0]);
+    if (first != '?' && first != '>' && !(positionAsked && IsDigit(first))) return false;
+    for (const char c : rest.substr(1)) {
+        if (!IsDigit(static_cast<std::uint8_t>(c)) && c != ';') return false;
+    }
+    return true;
 }
+
+// Whether what follows ESC P may become a report: '>' and '|' (the
+// version), or status digits, '$' or '+', and 'r'; then printable text, and
+// the Esc of ST last.
+bool MayBeDcsAnswer(std::string_view rest) {
+    std::size_t at = 0;
+    while (at < rest.size() && IsDigit(static_cast<std::uint8_t>(rest[at]))) ++at;
+    // The next byte, where it has come, is one of the options.
+    const auto expect = [&](std::string_view options) {
+        if (at == rest.size()) return true;
+        if (options.find(rest[at]) == std::string_view::npos) return false;
+        ++at;
+        return true;
+    };
+    if (!rest.empty() && rest[0] == '>') {
+        at = 1;
+        if (!expect("|")) return false;
+    } else if (!expect("$+") || !expect("r")) {
+        return false;
+    }
+    for (; at < rest.size(); ++at) {
+        const auto c = static_cast<std::uint8_t>(rest[at]);
+        if (c == kEsc) return at + 1 == rest.size();
+        if (c < 0x20 || c >= 0x7F) return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 ColourAnswer ColourAnswerReader::Answer() const {
     if (direct_) return ColourAnswer::DirectColour;
     return answered_ ? ColourAnswer::NoDirectColour : ColourAnswer::None;
 }
 
-// Follows the syntax of the answers; false where the byte fits none.
-bool ColourAnswerReader::Step(std::uint8_t byte) {
-    const auto go = [&](State next) {
-        if (!Hold(byte)) return false;
-        state_ = next;
-        return true;
+bool ColourAnswerReader::MayBecomeAnswer(std::string_view held) const {
+    if (held.size() < 2) return true;
+    if (held[1] == '[') return MayBeCsiAnswer(held.substr(2), positionAsked_);
+    return held[1] == 'P' && MayBeDcsAnswer(held.substr(2));
+}
+
+bool ColourAnswerReader::TakeAnswer(const ControlSequence& sequence, std::string_view held) {
+    // ESC [, a prefix or none, the parameters, the final byte.
+    const auto parameters = [&] {
+        const std::size_t from = sequence.prefix != 0 ? 3 : 2;
+        return held.substr(from, held.size() - 1 - from);
     };
-    switch (state_) {
-    case State::Ground: return byte == kEsc && go(State::Escape);
-    case State::Escape:
-        if (byte == '[') return go(State::CsiStart);
-        return byte == 'P' && go(State::DcsStart);
-    case State::CsiStart:
-        if (byte == '?') return go(State::Attributes);
-        if (byte == '>') return go(State::Secondary);
-        return positionAsked_ && IsDigit(byte) && go(State::Position);
-    case State::Attributes:
-        if (byte == 'c') {
-            answered_ = true;
+    switch (sequence.kind) {
+    case SequenceKind::DeviceAttributes:
+        if (sequence.prefix == '?') {
             if (fences_ > 0) --fences_;
-            heldLength_ = 0;
-            state_ = State::Ground;
-            return true;
+        } else {
+            TakeNumbers(parameters(), answers_.secondary, 3);
         }
-        return (IsDigit(byte) || byte == ';') && go(State::Attributes);
-    case State::Secondary:
-        if (byte == 'c') {
-            TakeNumbers(answers_.secondary, 3);
-            answered_ = true;
-            heldLength_ = 0;
-            state_ = State::Ground;
-            return true;
+        answered_ = true;
+        return true;
+    case SequenceKind::CursorPosition: {
+        int position[2] = {0, 0};
+        if (sequence.prefix != 0 || !TakeNumbers(parameters(), position, 2) || position[0] <= 0 ||
+            position[1] <= 0) {
+            return false;
         }
-        return (IsDigit(byte) || byte == ';') && go(State::Secondary);
-    case State::Position:
-        if (byte == 'R') {
-            int position[2] = {0, 0};
-            if (!TakeNumbers(position, 2) || position[0] <= 0 || position[1] <= 0) return false;
-            answers_.row = position[0];
-            answers_.column = position[1];
-            positionAsked_ = false;
-            answered_ = true;
-            heldLength_ = 0;
-            state_ = State::Ground;
-            return true;
-        }
-        return (IsDigit(byte) || byte == ';') && go(State::Position);
-    case State::DcsVersion: return byte == '|' && go(State::DcsBody);
-    case State::DcsStart:
-        if (byte == '>') return go(State::DcsVersion);
-        [[fallthrough]];
-    case State::DcsStatus:
-        if (IsDigit(byte)) return go(State::DcsStatus);
-        return (byte == '$' || byte == '+') && go(State::DcsKind);
-    case State::DcsKind: return byte == 'r' && go(State::DcsBody);
-    case State::DcsBody:
-        if (byte == kEsc) return go(State::DcsEscape);
-        return byte >= 0x20 && byte < 0x7F && go(State::DcsBody);
-    case State::DcsEscape:
-        if (byte != '\\') return false;
-        TakeReport();
-        heldLength_ = 0;
-        state_ = State::Ground;
+        answers_.row = position[0];
+        answers_.column = position[1];
+        positionAsked_ = false;
+        answered_ = true;
         return true;
     }
-    return false;
+    case SequenceKind::Dcs:
+        // Ended by ST: ESC P, the report, ESC \.
+        if (held[held.size() - 2] != static_cast<char>(kEsc)) return false;
+        TakeReport(held.substr(2, held.size() - 4));
+        return true;
+    default: return false;
+    }
 }
 
-bool ColourAnswerReader::Hold(std::uint8_t byte) {
-    if (heldLength_ == held_.size()) return false;
-    held_[heldLength_++] = static_cast<char>(byte);
-    return true;
-}
-
-void ColourAnswerReader::Release(std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) Emit(static_cast<std::uint8_t>(held_[i]));
-    heldLength_ = 0;
-}
-
-void ColourAnswerReader::Emit(std::uint8_t byte) { released_[releasedLength_++] = static_cast<char>(byte); }
-
-// A whole DCS report is held: ESC P, the status digits, $ or +, r, the
-// report, and the Esc of ST.
-void ColourAnswerReader::TakeReport() {
-    std::string_view report(held_.data() + 2, heldLength_ - 3);
+// A whole DCS report: the status digits, $ or + and r (or > and |), and
+// the report.
+void ColourAnswerReader::TakeReport(std::string_view report) {
     std::size_t digits = 0;
     while (IsDigit(static_cast<std::uint8_t>(report[digits]))) ++digits;
     const std::string_view status = report.substr(0, digits);
@@ -212,28 +207,6 @@ void ColourAnswerReader::TakeReport() {
     }
     if (kind == '$' && ColoursAreFromPalette(body)) answers_.palette = true;
     if (kind == '$' ? ColoursAreDirect(body) : status == "1" && CapabilityIsDirect(body)) direct_ = true;
-}
-
-// The numbers of a held CSI answer (ESC [, a prefix or none, digits and ';',
-// the final byte not yet held): as many as fit, -1 for an empty one; false
-// where there are more than count.
-bool ColourAnswerReader::TakeNumbers(int* numbers, std::size_t count) const {
-    std::size_t at = 2;
-    if (at < heldLength_ && !IsDigit(static_cast<std::uint8_t>(held_[at])) && held_[at] != ';') ++at;
-    std::size_t index = 0;
-    int value = -1;
-    for (; at <= heldLength_; ++at) {
-        const char c = at < heldLength_ ? held_[at] : ';';
-        if (c == ';') {
-            if (index == count) return false;
-            numbers[index++] = value;
-            value = -1;
-        } else {
-            const int digit = c - '0';
-            value = value < 0 ? digit : value < 10000000 ? value * 10 + digit : value;
-        }
-    }
-    return true;
 }
 
 }  // namespace tintlab

@@ -26,10 +26,8 @@
 //   ESC [ ? ... c             the device attributes
 // Terminals answer in order, so the device attributes come last: no answer
 // of that question follows them. The reader waits for as many of them as
-// questions were sent (ExpectFence); until then, bytes that may begin an
-// answer are held, however long the terminal takes (a slow link splits an
-// answer anywhere), so that no part of an answer is ever taken as a key. Every other byte passes on unchanged, in
-// order: keys that the user typed while the terminal was being asked.
+// questions were sent (ExpectFence); until then, it takes the answers out
+// of the input as AnswerFilter says.
 #pragma once
 
 #include <array>
@@ -37,6 +35,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/ansi/AnswerFilter.h"
 #include "console/ansi/ColourMode.h"
 
 namespace tintlab {
@@ -73,29 +72,19 @@ struct TerminalAnswers {
     int column = 0;
 };
 
-class ColourAnswerReader {
+class ColourAnswerReader : public AnswerFilter {
 public:
-    // The longest answer read; a longer one is none of these and passes on.
-    static constexpr std::size_t kMaxAnswer = 96;
+    // The longest answer read, in bytes; a longer one is none of these and
+    // passes on.
+    static constexpr std::size_t kMaxAnswer = kLongest;
 
-    // Takes one byte from the terminal and gives back the bytes that turned
-    // out to be no answer, in the order they came. The view holds until the
-    // next call.
-    std::string_view Feed(std::uint8_t byte);
-    // The wait is over: gives back the bytes held as the start of an answer,
-    // for the key decoder, which swallows the rest of a late answer.
-    std::string_view Finish();
+    ColourAnswerReader() : AnswerFilter(kMaxAnswer) {}
 
     // The device attributes have come for every question: no further
     // answer will.
     bool Complete() const { return fences_ == 0; }
     ColourAnswer Answer() const;
     const TerminalAnswers& Answers() const { return answers_; }
-
-    // Bytes are held as what may be the start of an answer; HoldsEscapeOnly
-    // where that is a lone Esc, which may also be the Esc key.
-    bool Holding() const { return heldLength_ > 0; }
-    bool HoldsEscapeOnly() const { return heldLength_ == 1; }
 
     // One more question was sent, ended by the device attributes.
     void ExpectFence() { ++fences_; }
@@ -108,34 +97,13 @@ public:
         answers_.column = 0;
     }
 
+protected:
+    bool MayBecomeAnswer(std::string_view held) const override;
+    bool TakeAnswer(const ControlSequence& sequence, std::string_view held) override;
+
 private:
-    enum class State : std::uint8_t {
-        Ground,
-        Escape,      // ESC
-        CsiStart,    // ESC [
-        Attributes,  // ESC [ ? ...
-        Secondary,   // ESC [ > ...
-        Position,    // ESC [ digits ...
-        DcsStart,    // ESC P
-        DcsVersion,  // ESC P >
-        DcsStatus,   // ESC P digits
-        DcsKind,     // ESC P n $ or ESC P n +
-        DcsBody,     // ESC P n $ r ...
-        DcsEscape,   // ... ESC, the start of ST
-    };
+    void TakeReport(std::string_view report);
 
-    bool Step(std::uint8_t byte);
-    bool Hold(std::uint8_t byte);
-    void Release(std::size_t count);
-    void Emit(std::uint8_t byte);
-    void TakeReport();
-    bool TakeNumbers(int* numbers, std::size_t count) const;
-
-    std::array<char, kMaxAnswer> held_{};
-    std::size_t heldLength_ = 0;
-    std::array<char, kMaxAnswer + 1> released_{};
-    std::size_t releasedLength_ = 0;
-    State state_ = State::Ground;
     bool answered_ = false;
     bool direct_ = false;
     int fences_ = 1;

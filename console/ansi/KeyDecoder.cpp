@@ -119,7 +119,7 @@ void KeyDecoder::Continue(std::uint8_t byte) {
     if (length_ == kMaxSequence) {
         // Too long for any key: follow the sequence to its end and swallow
         // it, keeping nothing more of it.
-        switch (Step(byte)) {
+        switch (parser_.Step(byte)) {
         case Outcome::More: return;
         case Outcome::Complete:
             Swallow();
@@ -139,7 +139,7 @@ void KeyDecoder::Continue(std::uint8_t byte) {
     }
     sequence_[length_++] = static_cast<char>(byte);
     if (outcome_ == Outcome::More) {
-        outcome_ = Step(byte);
+        outcome_ = parser_.Step(byte);
         if (outcome_ != Outcome::More) outcomeAt_ = length_;
     }
 
@@ -180,160 +180,10 @@ void KeyDecoder::Continue(std::uint8_t byte) {
     Resolve(false);
 }
 
-KeyDecoder::Outcome KeyDecoder::Step(std::uint8_t byte) {
-    switch (syntax_) {
-    case Syntax::Esc:
-        switch (byte) {
-        case kEsc: return Outcome::Broken;  // the first Esc was the Esc key
-        case '[': syntax_ = Syntax::CsiStart; return Outcome::More;
-        case 'O': syntax_ = Syntax::Ss3; return Outcome::More;
-        case ']': parsed_.kind = SequenceKind::Osc; break;
-        case 'P': parsed_.kind = SequenceKind::Dcs; break;
-        case '_': parsed_.kind = SequenceKind::Apc; break;
-        case '^': parsed_.kind = SequenceKind::Pm; break;
-        case 'X': parsed_.kind = SequenceKind::Sos; break;
-        default:
-            if (byte >= 0xC2 && byte <= 0xF4) {  // Alt and a UTF-8 character
-                bytesLeft_ = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
-                syntax_ = Syntax::AltUtf8;
-                return Outcome::More;
-            }
-            return Outcome::Complete;  // Alt and a key
-        }
-        syntax_ = Syntax::String;
-        bytesLeft_ = 1;  // at the start of the string
-        return Outcome::More;
-    case Syntax::CsiStart:
-        if (byte == '[') {  // the Linux console's function keys, CSI [ A
-            syntax_ = Syntax::CsiBracket;
-            return Outcome::More;
-        }
-        if (byte == 'M') {  // an X10 mouse report: three bytes of any value follow
-            parsed_.kind = SequenceKind::MouseX10;
-            bytesLeft_ = 3;
-            syntax_ = Syntax::MouseX10;
-            return Outcome::More;
-        }
-        syntax_ = Syntax::Csi;
-        return StepCsi(byte);
-    case Syntax::Csi: return StepCsi(byte);
-    case Syntax::CsiBracket: return byte >= 0x20 && byte <= 0x7E ? Outcome::Complete : Outcome::Broken;
-    case Syntax::Ss3:
-        if (byte >= 0x30 && byte <= 0x3F) {
-            TakeDigit(byte);
-            return Outcome::More;
-        }
-        if (byte >= 0x20 && byte <= 0x2F) return Outcome::More;
-        if (byte >= 0x40 && byte <= 0x7E) {
-            EndParameter();
-            parsed_.final = static_cast<char>(byte);
-            return Outcome::Complete;
-        }
-        return Outcome::Broken;
-    case Syntax::AltUtf8:
-        if (byte < 0x80 || byte > 0xBF) return Outcome::Broken;
-        return --bytesLeft_ == 0 ? Outcome::Complete : Outcome::More;
-    case Syntax::MouseX10:
-        if (parsed_.count < ControlSequence::kMaxParameters) {
-            parsed_.parameters[parsed_.count] = static_cast<std::uint8_t>(byte - 32);
-        }
-        ++parsed_.count;
-        return --bytesLeft_ == 0 ? Outcome::Complete : Outcome::More;
-    case Syntax::String:
-        if (byte == '\a') return Outcome::Complete;
-        if (byte == kEsc) {
-            syntax_ = Syntax::StringEsc;
-            return Outcome::More;
-        }
-        // The number that begins the string, as OSC's does; the rest is skipped.
-        if (bytesLeft_ != 0 && byte >= '0' && byte <= '9') {
-            TakeDigit(byte);
-        } else {
-            EndParameter();
-            bytesLeft_ = 0;
-        }
-        return Outcome::More;
-    case Syntax::StringEsc:
-        if (byte == '\\') return Outcome::Complete;
-        return Outcome::Restart;
-    }
-    return Outcome::Broken;
-}
-
-// Parameters, intermediates and the final byte of ESC [ ... .
-KeyDecoder::Outcome KeyDecoder::StepCsi(std::uint8_t byte) {
-    if (byte >= 0x3C && byte <= 0x3F && parsed_.count == 0 && !inParameter_ && parsed_.prefix == 0) {
-        parsed_.prefix = static_cast<char>(byte);
-        return Outcome::More;
-    }
-    if (byte >= 0x30 && byte <= 0x3F) {
-        TakeDigit(byte);
-        return Outcome::More;
-    }
-    if (byte >= 0x20 && byte <= 0x2F) {
-        EndParameter();
-        // rxvt ends its shifted keys with '$' (ESC [ 2 $); in a mode report
-        // (ESC [ 2 ; 1 $ y) it is an intermediate byte.
-        if (byte == '$' && parsed_.prefix == 0 && parsed_.count <= 1 && parsed_.intermediate == 0) {
-            parsed_.final = '$';
-            return Outcome::Complete;
-        }
-        parsed_.intermediate = static_cast<char>(byte);
-        return Outcome::More;
-    }
-    if (byte >= 0x40 && byte <= 0x7E) {
-        EndParameter();
-        parsed_.final = static_cast<char>(byte);
-        return Outcome::Complete;
-    }
-    return Outcome::Broken;
-}
-
-// A parameter byte: a digit adds to the current parameter, ';' or ':' ends it.
-void KeyDecoder::TakeDigit(std::uint8_t byte) {
-    if (byte == ';' || byte == ':') {
-        // Ends the parameter, an empty one too, and begins the next.
-        if (parsed_.count < 255) ++parsed_.count;
-        inParameter_ = true;
-        return;
-    }
-    if (byte < '0' || byte > '9') return;
-    if (parsed_.count < ControlSequence::kMaxParameters) {
-        std::uint16_t& value = parsed_.parameters[parsed_.count];
-        const unsigned next = value * 10u + (byte - '0');
-        value = static_cast<std::uint16_t>(next > 65535u ? 65535u : next);
-    }
-    inParameter_ = true;
-}
-
-void KeyDecoder::EndParameter() {
-    if (!inParameter_) return;
-    inParameter_ = false;
-    if (parsed_.count < 255) ++parsed_.count;
-}
-
 // A complete sequence that is no key: what it was is noted, nothing is delivered.
 void KeyDecoder::Swallow() {
-    EndParameter();
-    ControlSequence& s = parsed_;
-    if (syntax_ == Syntax::Csi) {
-        const bool twoOrMore = s.count >= 2;
-        if (s.prefix == '<' && (s.final == 'M' || s.final == 'm')) {
-            s.kind = SequenceKind::MouseSgr;
-        } else if (s.final == 'R' && (twoOrMore || s.prefix == '?')) {
-            s.kind = SequenceKind::CursorPosition;
-        } else if (s.final == 'c' && (s.prefix == '?' || s.prefix == '>')) {
-            s.kind = SequenceKind::DeviceAttributes;
-        } else if (s.final == 'y' && s.intermediate == '$') {
-            s.kind = SequenceKind::ModeReport;
-        } else if ((s.final == 'I' || s.final == 'O') && s.count == 0 && s.prefix == 0) {
-            s.kind = s.final == 'I' ? SequenceKind::FocusIn : SequenceKind::FocusOut;
-        } else if (s.final == '~' && s.count == 1 && (s.parameters[0] == 200 || s.parameters[0] == 201)) {
-            s.kind = s.parameters[0] == 200 ? SequenceKind::PasteStart : SequenceKind::PasteEnd;
-        }
-    }
-    swallowed_ = s;
-    if (deliverMouse_ && s.kind == SequenceKind::MouseSgr) QueueMouse(s);
+    swallowed_ = parser_.Sequence();
+    if (deliverMouse_ && swallowed_.kind == SequenceKind::MouseSgr) QueueMouse(swallowed_);
 }
 
 // Decides the waiting bytes once no longer known sequence can match: the
@@ -405,10 +255,7 @@ ControlSequence KeyDecoder::NextMouse() {
 
 void KeyDecoder::Reset() {
     length_ = 0;
-    syntax_ = Syntax::Esc;
-    bytesLeft_ = 0;
-    parsed_ = {};
-    inParameter_ = false;
+    parser_.Start();
     outcome_ = Outcome::More;
     outcomeAt_ = 0;
     best_ = {};

@@ -3,16 +3,16 @@
 //
 // Plain bytes pass through (UTF-8 characters as their bytes), with Enter as
 // 13 (CR, LF, and a CR LF pair once), Backspace as 8 (8 or 127); a NUL byte
-// is dropped, since 0 starts an extended key. An Esc starts a sequence: the
-// key sequences of terminfo (Bind) and the usual xterm, VT220, rxvt, Linux
-// console and PuTTY forms become extended keys, the application keypad's
-// Enter and digits become characters, and every other complete sequence is
-// swallowed whole: a modified key, Alt and a key, mouse reports (X10's
-// ESC [ M and three bytes of any value, SGR's ESC [ < ... M), the terminal's
-// answers (cursor position, device attributes, mode reports, focus, paste
-// marks) and the strings OSC, DCS, APC, PM and SOS (ESC ] P _ ^ X, ended by
-// BEL or ST, ESC \), of any length. Nothing of a sequence is ever delivered
-// as characters.
+// is dropped, since 0 starts an extended key. An Esc starts a sequence, read
+// by EscapeParser: the key sequences of terminfo (Bind) and the usual xterm,
+// VT220, rxvt, Linux console and PuTTY forms become extended keys, the
+// application keypad's Enter and digits become characters, and every other
+// complete sequence is swallowed whole: a modified key, Alt and a key,
+// mouse reports (X10's ESC [ M and three bytes of any value, SGR's
+// ESC [ < ... M), the terminal's answers (cursor position, device
+// attributes, mode reports, focus, paste marks) and the strings OSC, DCS,
+// APC, PM and SOS (ESC ] P _ ^ X, ended by BEL or ST, ESC \), of any
+// length. Nothing of a sequence is ever delivered as characters.
 //
 // The 8-bit forms of these introducers (0x90, 0x9B, 0x9D, ...) are plain
 // bytes: they are UTF-8 continuation bytes, and lead or letter bytes in
@@ -34,41 +34,9 @@
 #include <string_view>
 
 #include "console/Console.h"
+#include "console/ansi/EscapeParser.h"
 
 namespace tintlab {
-
-// What a swallowed sequence was: where mouse clicks and the answers to
-// queries are taken from.
-enum class SequenceKind : std::uint8_t {
-    Other,             // an unknown or modified key, Alt and a key, any other sequence
-    MouseX10,          // ESC [ M b c r: parameters button, column, row (the bytes less 32)
-    MouseSgr,          // ESC [ < b ; c ; r M (pressed) or m (released)
-    CursorPosition,    // ESC [ r ; c R (also what xterm sends for a modified F3)
-    DeviceAttributes,  // ESC [ ? ... c or ESC [ > ... c
-    ModeReport,        // ESC [ ? mode ; value $ y or ESC [ mode ; value $ y
-    FocusIn,           // ESC [ I
-    FocusOut,          // ESC [ O
-    PasteStart,        // ESC [ 200 ~
-    PasteEnd,          // ESC [ 201 ~
-    Osc,               // ESC ] ... BEL or ST
-    Dcs,               // ESC P ... ST
-    Apc,               // ESC _ ... ST
-    Pm,                // ESC ^ ... ST
-    Sos,               // ESC X ... ST
-};
-
-struct ControlSequence {
-    static constexpr std::size_t kMaxParameters = 4;
-
-    SequenceKind kind = SequenceKind::Other;
-    char prefix = 0;         // '<', '=', '>' or '?' before the parameters
-    char intermediate = 0;   // the last byte from ' ' to '/' before the final byte
-    char final = 0;          // the final byte of ESC [ and ESC O sequences
-    std::uint8_t count = 0;  // parameters given; only the first kMaxParameters are kept
-    // Decimal numbers (at most 65535; an empty one is 0). A string keeps the
-    // number that begins it (OSC 11 ; ... gives 11).
-    std::array<std::uint16_t, kMaxParameters> parameters{};
-};
 
 class KeyDecoder {
 public:
@@ -109,11 +77,7 @@ public:
     const ControlSequence& LastSwallowed() const { return swallowed_; }
 
 private:
-    // How far the syntax of an escape sequence has got.
-    enum class Syntax : std::uint8_t { Esc, CsiStart, Csi, CsiBracket, Ss3, AltUtf8, MouseX10, String, StringEsc };
-    // Broken: the last byte is not part of the sequence. Restart: an Esc in
-    // a string ends it, and that Esc with the last byte starts afresh.
-    enum class Outcome : std::uint8_t { More, Complete, Broken, Restart };
+    using Outcome = EscapeParser::Outcome;
 
     struct Key {
         std::uint8_t code = 0;
@@ -127,10 +91,6 @@ private:
 
     void Plain(std::uint8_t byte);
     void Continue(std::uint8_t byte);
-    Outcome Step(std::uint8_t byte);
-    Outcome StepCsi(std::uint8_t byte);
-    void TakeDigit(std::uint8_t byte);
-    void EndParameter();
     void Swallow();
     void Resolve(bool timedOut);
     void Emit(Key key);
@@ -144,10 +104,7 @@ private:
     // The sequence being read, from its Esc; empty when no sequence waits.
     std::array<char, kMaxSequence> sequence_{};
     std::size_t length_ = 0;
-    Syntax syntax_ = Syntax::Esc;
-    std::uint8_t bytesLeft_ = 0;       // of an Alt-character or an X10 mouse report; 1 at a string's start
-    ControlSequence parsed_{};         // the sequence as far as its syntax has got
-    bool inParameter_ = false;         // a parameter has begun and is not yet stored
+    EscapeParser parser_;
     Outcome outcome_ = Outcome::More;  // of the syntax, first settled at outcomeAt_ bytes
     std::size_t outcomeAt_ = 0;
     Key best_{};  // a key matched by a prefix of a longer entry

@@ -16,57 +16,49 @@ RepeatQuestion MakeRepeatQuestion(int columns) {
     return q;
 }
 
-// ESC [ row ; column R, held byte by byte until it is whole or turns out to
-// be something else.
-std::string_view RepeatAnswerReader::Feed(std::uint8_t byte) {
-    releasedLength_ = 0;
-    if (Take(byte)) return {};
-    Release();
-    // The byte may begin a report itself.
-    if (!Take(byte)) released_[releasedLength_++] = static_cast<char>(byte);
-    return {released_.data(), releasedLength_};
-}
+namespace {
 
-bool RepeatAnswerReader::Take(std::uint8_t byte) {
-    const std::size_t at = heldLength_;
-    // Longer than any report (leading zeros): none.
-    if (at >= held_.size()) return false;
-    if (at == 0) {
-        if (byte != 0x1B) return false;
-        row_ = column_ = 0;
-        inColumn_ = false;
-    } else if (at == 1) {
-        if (byte != '[') return false;
-    } else if (byte >= '0' && byte <= '9') {
-        int& number = inColumn_ ? column_ : row_;
-        if (number >= 10000) return false;
-        number = number * 10 + (byte - '0');
-    } else if (byte == ';') {
-        if (inColumn_ || row_ == 0) return false;
-        inColumn_ = true;
-    } else if (byte == 'R' && column_ > 0 && ((row_ == 1 && column_ >= columns_ - 3) || row_ == 2)) {
-        // Only where the probe can have left the cursor: ESC [ 1 ; 2 R is
-        // also Shift-F3, and a key is never taken.
-        answered_ = true;
-        repeats_ = row_ == 1 && column_ == columns_;
-        heldLength_ = 0;
-        return true;
-    } else {
-        return false;
+// The row and column of ESC [ row ; column R as far as it has come (the
+// parameters after ESC [); false where it cannot be a report: another
+// byte, a row of 0, a number past 99999.
+bool ReadPosition(std::string_view parameters, int& row, int& column) {
+    row = column = 0;
+    bool inColumn = false;
+    for (const char c : parameters) {
+        if (c >= '0' && c <= '9') {
+            int& number = inColumn ? column : row;
+            if (number >= 10000) return false;
+            number = number * 10 + (c - '0');
+        } else if (c == ';' && !inColumn && row != 0) {
+            inColumn = true;
+        } else {
+            return false;
+        }
     }
-    held_[heldLength_++] = static_cast<char>(byte);
     return true;
 }
 
-std::string_view RepeatAnswerReader::Finish() {
-    releasedLength_ = 0;
-    Release();
-    return {released_.data(), releasedLength_};
+}  // namespace
+
+bool RepeatAnswerReader::MayBecomeAnswer(std::string_view held) const {
+    int row = 0;
+    int column = 0;
+    return held.size() < 2 || (held[1] == '[' && ReadPosition(held.substr(2), row, column));
 }
 
-void RepeatAnswerReader::Release() {
-    for (std::size_t i = 0; i < heldLength_; ++i) released_[releasedLength_++] = held_[i];
-    heldLength_ = 0;
+bool RepeatAnswerReader::TakeAnswer(const ControlSequence& sequence, std::string_view held) {
+    int row = 0;
+    int column = 0;
+    if (sequence.kind != SequenceKind::CursorPosition || sequence.prefix != 0 ||
+        !ReadPosition(held.substr(2, held.size() - 3), row, column)) {
+        return false;
+    }
+    // Only where the probe can have left the cursor: ESC [ 1 ; 2 R is
+    // also Shift-F3, and a key is never taken.
+    if (column <= 0 || !((row == 1 && column >= columns_ - 3) || row == 2)) return false;
+    answered_ = true;
+    repeats_ = row == 1 && column == columns_;
+    return true;
 }
 
 }  // namespace tintlab

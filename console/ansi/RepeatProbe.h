@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/ansi/AnswerFilter.h"
+
 namespace tintlab {
 
 // The form of terminfo's rep that the renderer sends: the glyph, then
@@ -36,33 +38,26 @@ struct RepeatQuestion {
 };
 RepeatQuestion MakeRepeatQuestion(int columns);
 
-// Picks the cursor position report out of what the terminal sends: one that
-// puts the cursor where the probe can have left it (row 1 from its fourth
-// column from the right, or row 2), so that a key of the same form (F3 with
-// modifiers) is never taken. Every other byte passes on unchanged, in order.
-class RepeatAnswerReader {
+// Picks the cursor position report out of what the terminal sends, as
+// AnswerFilter says: one that puts the cursor where the probe can have left
+// it (row 1 from its fourth column from the right, or row 2), so that a key
+// of the same form (F3 with modifiers) is never taken.
+class RepeatAnswerReader : public AnswerFilter {
 public:
-    explicit RepeatAnswerReader(int columns) : columns_(columns) {}
-    // Takes one byte and gives back the bytes that turned out to be no
-    // report. The view holds until the next call.
-    std::string_view Feed(std::uint8_t byte);
-    // The wait is over: gives back what was held as the start of a report.
-    std::string_view Finish();
+    // The longest report taken, in bytes (leading zeros make it longer).
+    static constexpr std::size_t kMaxReport = 16;
+
+    explicit RepeatAnswerReader(int columns) : AnswerFilter(kMaxReport), columns_(columns) {}
     // A report came and put the cursor where a terminal that repeats right does.
     bool Repeats() const { return repeats_; }
     bool Answered() const { return answered_; }
 
+protected:
+    bool MayBecomeAnswer(std::string_view held) const override;
+    bool TakeAnswer(const ControlSequence& sequence, std::string_view held) override;
+
 private:
-    bool Take(std::uint8_t byte);
-    void Release();
-    std::array<char, 16> held_{};
-    std::size_t heldLength_ = 0;
-    std::array<char, 17> released_{};
-    std::size_t releasedLength_ = 0;
     int columns_;
-    int row_ = 0;
-    int column_ = 0;
-    bool inColumn_ = false;
     bool answered_ = false;
     bool repeats_ = false;
 };

@@ -620,9 +620,7 @@ void TerminalConsole::PaintAgain() {
 void TerminalConsole::ShowSizeNotice(int columns, int rows) {
     tooSmall_ = true;
     char notice[128];
-    std::snprintf(notice, sizeof notice,
-                  "TintLab needs a window of at least 80x25; this one is %dx%d. Please make it larger.", columns,
-                  rows);
+    SizeNotice(columns, rows, notice, sizeof notice);
     // Broken between words to the window's width, each line put in place.
     TextLine lines[sizeof notice];
     const int capacity = rows < static_cast<int>(std::size(lines)) ? rows : static_cast<int>(std::size(lines));

@@ -57,8 +57,7 @@ void FullScreenProblem(const TerminalFacts& facts, const char* program, char* me
         std::snprintf(message, size, "%s: the colour editor needs a colour terminal; TERM=%s has no colours",
                       program, term);
     } else if (!LargeEnough(facts.columns, facts.rows)) {
-        std::snprintf(message, size, "%s: the colour editor needs a window of at least 80x25; this one is %dx%d",
-                      program, facts.columns, facts.rows);
+        SmallWindowProblem(program, facts.columns, facts.rows, message, size);
     }
 }
 

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/WriteAll.h"
+
 namespace tintlab::tty {
 
 namespace {
@@ -28,20 +30,13 @@ void WriteBounded(int fd, const char* p, std::size_t left) {
     const bool wasBlocking = (flags & O_NONBLOCK) == 0;
     if (wasBlocking && fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return;
     int waits = 0;
-    while (left > 0) {
-        const ssize_t n = write(fd, p, left);
-        if (n > 0) {
-            p += n;
-            left -= static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN && waits++ < kHandlerWaits) {
+    tintlab::WriteAll(
+        p, left, [fd](const char* bytes, std::size_t count, std::size_t) { return write(fd, bytes, count); },
+        [fd, &waits] {
+            if (waits++ >= kHandlerWaits) return EAGAIN;
             pollfd room{fd, POLLOUT, 0};
-            if (poll(&room, 1, kHandlerWaitMs) > 0) continue;
-        }
-        break;
-    }
+            return poll(&room, 1, kHandlerWaitMs) > 0 ? 0 : EAGAIN;
+        });
     if (wasBlocking) fcntl(fd, F_SETFL, flags);
 }
 
@@ -478,22 +473,14 @@ void AddOutsideSignals(sigset_t& set) {
 }
 
 int WriteAll(int fd, std::string_view bytes) {
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN) {
+    return tintlab::WriteAll(
+        bytes.data(), bytes.size(),
+        [fd](const char* p, std::size_t count, std::size_t) { return write(fd, p, count); },
+        [fd] {
             // A terminal that another program left non-blocking: wait for room.
             pollfd room{fd, POLLOUT, 0};
-            if (poll(&room, 1, -1) >= 0 || errno == EINTR) continue;
-        }
-        if (n < 0) return errno;
-        if (n == 0) return EIO;
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return 0;
+            return poll(&room, 1, -1) >= 0 || errno == EINTR ? 0 : errno;
+        });
 }
 
 }  // namespace tintlab::tty

@@ -203,15 +203,8 @@ void ConsoleProblem(const ConsoleFacts& facts, const char* program, char* messag
         std::snprintf(message, size, "%s: the colour editor needs a console, but standard %s is not one", program,
                       !facts.inputIsConsole ? "input" : "output");
     } else if (!LargeEnough(facts.columns, facts.rows)) {
-        std::snprintf(message, size, "%s: the colour editor needs a window of at least 80x25; this one is %dx%d",
-                      program, facts.columns, facts.rows);
+        SmallWindowProblem(program, facts.columns, facts.rows, message, size);
     }
-}
-
-void SizeNotice(int columns, int rows, char* message, std::size_t size) {
-    std::snprintf(message, size,
-                  "TintLab needs a window of at least 80x25; this one is %dx%d. Please make it larger.", columns,
-                  rows);
 }
 
 }  // namespace tintlab

@@ -12,6 +12,7 @@
 #include "console/Console.h"
 #include "console/Screen.h"
 #include "console/TargetProfile.h"
+#include "console/VgaPalette.h"
 
 namespace tintlab {
 
@@ -107,12 +108,7 @@ std::uint16_t ShownAttribute(std::uint8_t attribute, Bit7 bit7);
 
 // The VGA text-mode palette as console colour table entries (0x00BBGGRR),
 // by PC colour number, which is also the console's colour index.
-// clang-format off
-inline constexpr std::array<std::uint32_t, 16> kVgaColourTable{{
-    0x000000, 0xAA0000, 0x00AA00, 0xAAAA00, 0x0000AA, 0xAA00AA, 0x0055AA, 0xAAAAAA,
-    0x555555, 0xFF5555, 0x55FF55, 0xFFFF55, 0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF,
-}};
-// clang-format on
+inline constexpr std::array<std::uint32_t, 16> kVgaColourTable = PackedVgaPalette(0, 8, 16);
 
 // The rectangles of cells (1-based, inclusive) to write so that the console
 // shows the model: every cell that differs, in few rectangles, but never
@@ -142,8 +138,5 @@ struct ConsoleFacts {
 // Why the editor cannot run on this console, as one line for stderr (with
 // the program's name in front); empty where it can.
 void ConsoleProblem(const ConsoleFacts& facts, const char* program, char* message, std::size_t size);
-
-// The notice shown instead of the editor while the window is too small.
-void SizeNotice(int columns, int rows, char* message, std::size_t size);
 
 }  // namespace tintlab

@@ -31,20 +31,19 @@ void ExpectUsageFrom(const ScriptedConsole& console, int firstRow, const char* w
     EXPECT_EQ(console.View().Row(), firstRow + kUsageRowCount - 1) << what;
 }
 
-int RunWith(std::vector<std::string> args) {
+int RunWith(Console& console, std::vector<std::string> args) {
     std::vector<char*> argv;
     std::string name = kTargetProfile.programName;
     argv.push_back(name.data());
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    return RunTintLab(static_cast<int>(argv.size() - 1), argv.data());
+    return RunTintLab(console, static_cast<int>(argv.size() - 1), argv.data());
 }
 
 TEST(Usage, EveryLineInPlaceOnBothTargetsAndScrollingAtTheBottom) {
     for (const TargetProfile* profile : {&kOs2Profile, &kDosProfile}) {
         ScriptedConsole console(*profile);
-        UseConsole(console);
-        WriteUsage();
+        WriteUsage(console);
         ExpectUsageFrom(console, 1, profile->programName);
         EXPECT_EQ(console.View().ScrollCount(), 0u) << profile->programName;
         // Lines end with the target's own line break, and with nothing else.
@@ -58,9 +57,8 @@ TEST(Usage, EveryLineInPlaceOnBothTargetsAndScrollingAtTheBottom) {
 
         // From a cursor low on the screen, the text scrolls the screen up.
         ScriptedConsole low(*profile);
-        UseConsole(low);
         low.GotoXY(1, 20);
-        WriteUsage();
+        WriteUsage(low);
         ExpectUsageFrom(low, 15, profile->programName);
         EXPECT_EQ(low.View().ScrollCount(), 5u) << profile->programName;
     }
@@ -69,8 +67,7 @@ TEST(Usage, EveryLineInPlaceOnBothTargetsAndScrollingAtTheBottom) {
 TEST(RunTintLab, AHelpRequestShowsTheUsageAndNothingElse) {
     for (const char* arg : {"?", "-?", "/?", "/XE1?", "/xe5?"}) {
         ScriptedConsole console(kTargetProfile);
-        UseConsole(console);
-        EXPECT_EQ(RunWith({arg}), 0) << arg;
+        EXPECT_EQ(RunWith(console, {arg}), 0) << arg;
         ExpectUsageFrom(console, 1, arg);
         const std::vector<std::string>& log = console.Log();
         ASSERT_GE(log.size(), 3u) << arg;
@@ -92,10 +89,9 @@ TEST(RunTintLab, AUsageTextThatCannotBeWrittenIsAnError) {
          {std::pair{ENOSPC, "No space left on device"}, std::pair{EBADF, "Bad file descriptor"},
           std::pair{EIO, "Input/output error"}}) {
         ScriptedConsole console(kTargetProfile);
-        UseConsole(console);
         console.FailOutput(error);
         testing::internal::CaptureStderr();
-        EXPECT_EQ(RunWith({"?"}), 1) << reason;
+        EXPECT_EQ(RunWith(console, {"?"}), 1) << reason;
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   name + ": cannot write the usage text: " + reason + "\n");
     }
@@ -126,9 +122,8 @@ TEST(RunTintLab, AnUnreadableConfigurationFileEndsTheRunWithOneLineOnStderr) {
     // clang-format on
     for (const auto& c : cases) {
         ScriptedConsole console(kTargetProfile);
-        UseConsole(console);
         testing::internal::CaptureStderr();
-        const int status = RunWith({c.path});
+        const int status = RunWith(console, {c.path});
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(status, 1) << c.path;
         // Control characters are shown, not sent; a long path is cut short.
@@ -168,9 +163,8 @@ TEST(RunTintLab, OtherFormsRunTheEditorAndShowTheSetThatTheyBuilt) {
                                      ? "no arguments"
                                      : run.args[0] + " and " + std::to_string(run.args.size() - 1) + " more";
         ScriptedConsole console(kTargetProfile);
-        UseConsole(console);
         testing::internal::CaptureStderr();
-        const int status = RunWith(run.args);
+        const int status = RunWith(console, run.args);
         const std::string err = testing::internal::GetCapturedStderr();
         if (run.statement.empty()) {
             EXPECT_EQ(status, 1) << what;
@@ -223,9 +217,8 @@ TEST(RunTintLab, WithoutAFullScreenTheRunEndsBeforeTheEditorAndTheFileIsNotRead)
         const std::string what = std::string(c.known ? "known at the check, " : "known at the begin, ") +
                                  (c.args.empty() ? "no arguments" : c.args[0]);
         NoFullScreenConsole console(kTargetProfile, c.known);
-        UseConsole(console);
         testing::internal::CaptureStderr();
-        EXPECT_EQ(RunWith(c.args), 1) << what;
+        EXPECT_EQ(RunWith(console, c.args), 1) << what;
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(console.Log(), c.log) << what;
         EXPECT_EQ(err.find("cannot read configuration file") != std::string::npos, c.fileRead)

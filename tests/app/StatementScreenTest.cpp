@@ -79,9 +79,8 @@ TEST_F(StatementScreen, AnyAnswerButYWritesNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedConsole console(kTargetProfile);
-        UseConsole(console);
         console.Type(std::string_view(c.keys));
-        EXPECT_EQ(ShowStatement(kBuiltInColours, 0x1E), 0);
+        EXPECT_EQ(ShowStatement(console, kBuiltInColours, 0x1E), 0);
 
         const auto& log = console.Log();
         ASSERT_GE(log.size(), 3u);
@@ -133,7 +132,6 @@ TEST_F(StatementScreen, YesWritesTheCommentAndTheStatement) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedConsole console(kTargetProfile);
-        UseConsole(console);
         ColourSet colours = kBuiltInColours;
         colours.variant = c.variant;
         colours.slots[0] = c.slot1;
@@ -143,7 +141,7 @@ TEST_F(StatementScreen, YesWritesTheCommentAndTheStatement) {
         colours.slots[11] = 120;
         console.Type(std::string(1, c.answer) + "BINKLEY.CFG\r");
 
-        EXPECT_EQ(ShowStatement(colours, 7), 0);
+        EXPECT_EQ(ShowStatement(console, colours, 7), 0);
         EXPECT_TRUE(Logged(console, "ReadLine(58)"));
         EXPECT_EQ(console.KeysLeft(), 0u);
         EXPECT_FALSE(console.Starved());
@@ -186,13 +184,12 @@ TEST_F(StatementScreen, AForeignFileIsKeptAsBakAndThenReplacedWhole) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedConsole console(kTargetProfile);
-        UseConsole(console);
         std::ofstream(c.file, std::ios::binary) << c.old;
         if (std::string(c.typed) != c.file) {
             ASSERT_EQ(symlink(c.file, c.typed), 0);
         }
         console.Type(std::string("Y") + c.typed + "\r");
-        EXPECT_EQ(ShowStatement(kBuiltInColours, 7), 0);
+        EXPECT_EQ(ShowStatement(console, kBuiltInColours, 7), 0);
         EXPECT_EQ(ReadFile(c.file), std::string(kComment) + "\r\nColors 112 9 10 11 14 12 48 7\r\n");
         if (c.entries.size() > 1 && c.lines.size() > 1) {
             EXPECT_EQ(ReadFile(std::string(c.file) + ".bak"), c.old);
@@ -208,9 +205,8 @@ TEST_F(StatementScreen, AForeignFileIsKeptAsBakAndThenReplacedWhole) {
 
 TEST_F(StatementScreen, AnEmptyNameGivesUp) {
     ScriptedConsole console(kTargetProfile);
-    UseConsole(console);
     console.Type("Y\r");
-    EXPECT_EQ(ShowStatement(kBuiltInColours, 7), 0);
+    EXPECT_EQ(ShowStatement(console, kBuiltInColours, 7), 0);
     EXPECT_EQ(Row(console, 7), "Please enter a file name:");
     EXPECT_EQ(Row(console, 8), "Nothing written: no file name given.");
     EXPECT_EQ(Row(console, 9), "");
@@ -221,9 +217,8 @@ TEST_F(StatementScreen, NameOf57CharactersIsTakenWholeAndA58thIsNot) {
     std::string name;
     for (int i = 0; i < 57; ++i) name += static_cast<char>('a' + i % 26);
     ScriptedConsole console(kTargetProfile);
-    UseConsole(console);
     console.Type("Y" + name + "Z\r");
-    EXPECT_EQ(ShowStatement(kBuiltInColours, 7), 0);
+    EXPECT_EQ(ShowStatement(console, kBuiltInColours, 7), 0);
     EXPECT_TRUE(Logged(console, "ReadLine(58)"));
     EXPECT_EQ(DirectoryEntries(dir_), std::vector<std::string>{name});
     // 26 + 57 characters: the echo goes on into row 8, without the 58th.
@@ -236,7 +231,6 @@ TEST_F(StatementScreen, NameOf57CharactersIsTakenWholeAndA58thIsNot) {
 // the prompt (a report sent just as the editor ended) are passed over.
 TEST_F(StatementScreen, PointerEventsAtTheQuestionAndThePromptAreNoKeys) {
     ScriptedConsole console(kTargetProfile);
-    UseConsole(console);
     console.Click(1, 4);
     console.Wheel(InputKind::WheelDown);
     console.Type("y");
@@ -245,7 +239,7 @@ TEST_F(StatementScreen, PointerEventsAtTheQuestionAndThePromptAreNoKeys) {
     console.Wheel(InputKind::WheelUp);
     console.Click(1, 25);
     console.Type("\r");
-    EXPECT_EQ(ShowStatement(kBuiltInColours, 7), 0);
+    EXPECT_EQ(ShowStatement(console, kBuiltInColours, 7), 0);
     EXPECT_EQ(console.KeysLeft(), 0u);
     EXPECT_FALSE(console.Starved());
     EXPECT_EQ(Row(console, 4), std::string(kQuestion) + "y");
@@ -272,9 +266,8 @@ TEST_F(StatementScreen, FailedSaveIsReportedOnOneLine) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedConsole console(kTargetProfile);
-        UseConsole(console);
         console.Type(std::string("Y") + c.typed + "\r");
-        EXPECT_EQ(ShowStatement(kBuiltInColours, 7), 1);
+        EXPECT_EQ(ShowStatement(console, kBuiltInColours, 7), 1);
         EXPECT_EQ(console.RowText(7).rfind(std::string(kPrompt) + c.typed, 0), 0u);
         int row = 8;
         EXPECT_EQ(Line(console, row), c.message);
@@ -292,10 +285,9 @@ TEST_F(StatementScreen, ATemporaryFileThatCannotBeRemovedIsNamed) {
     for (int n = 1; n < 20 && !named; ++n) {
         std::ofstream("x.cfg", std::ios::binary) << "Port 2\r\n";
         ScriptedConsole console(kTargetProfile);
-        UseConsole(console);
         console.Type("Yx.cfg\r");
         FailSaveCall(n, EIO, true);
-        const int status = ShowStatement(kBuiltInColours, 7);
+        const int status = ShowStatement(console, kBuiltInColours, 7);
         FailSaveCall(0, 0);
         std::vector<std::string> left;
         for (const auto& name : DirectoryEntries(dir_)) {

@@ -35,6 +35,12 @@ TEST(EscapeText, ControlCharactersBecomeHexAndTheRestStays) {
         {"\xE2\xA0", "\xE2\xA0"},
         {"\xE2\x94", "\xE2\\x94"},
         {"\xC0\x9B", "\xC0\\x9B"},
+        // Overlong forms, surrogates and values past U+10FFFF are no UTF-8:
+        // their C1 continuation bytes are escaped.
+        {"\xE0\x80\x9B", "\xE0\\x80\\x9B"},
+        {"\xED\xA0\x80", "\xED\xA0\\x80"},
+        {"\xF4\x90\x80\x80", "\xF4\\x90\\x80\\x80"},
+        {"\xF0\x9F\x98", "\xF0\\x9F\\x98"},
         {std::string(200, 'a'), std::string(200, 'a')},
         {std::string(201, 'a'), std::string(200, 'a') + "..."},
         {std::string(300, '\x1b'), [] {

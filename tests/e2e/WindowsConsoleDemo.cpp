@@ -8,17 +8,16 @@ using namespace tintlab;
 
 int main() {
     WindowsConsole console(kTargetProfile);
-    UseConsole(console);
-    InitConsole();
-    WriteText("before the editor");
-    WriteText(kTargetProfile.lineBreak);
-    if (!BeginFullScreen()) return 1;
-    HideCursor();
-    SetAttribute(0x1E);
-    ClearScreen();
-    GotoXY(1, 1);
-    WriteText("full screen");
-    while (ReadKey() != '!') {
+    console.InitConsole();
+    console.WriteText("before the editor");
+    console.WriteText(kTargetProfile.lineBreak);
+    if (!console.BeginFullScreen()) return 1;
+    console.HideCursor();
+    console.SetAttribute(0x1E);
+    console.ClearScreen();
+    console.GotoXY(1, 1);
+    console.WriteText("full screen");
+    while (console.ReadKey() != '!') {
     }
     volatile int* nowhere = nullptr;
     *nowhere = 1;

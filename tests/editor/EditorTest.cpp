@@ -44,8 +44,7 @@ std::vector<std::string> StatusEntries(const std::string& text) {
 // What the preview does for a set, recorded on a console of its own.
 std::vector<std::string> PreviewLog(const ColourSet& colours) {
     ScriptedConsole reference(kTargetProfile);
-    UseConsole(reference);
-    DrawPreview(colours);
+    DrawPreview(reference, colours);
     return reference.Log();
 }
 
@@ -87,8 +86,7 @@ protected:
     void Run(const std::string& keys) {
         console_.Type(std::string_view(keys));
         console_.Type({27});
-        UseConsole(console_);
-        EditColours(colours_);
+        EditColours(console_, colours_);
     }
 
     ScriptedConsole console_{kTargetProfile};
@@ -159,8 +157,7 @@ TEST_F(Editor, KeyScriptsChangeSlotsAndWorkArea) {
 
         console.Type(std::string_view(c.keys));
         console.Type({27});
-        UseConsole(console);
-        EditColours(colours);
+        EditColours(console, colours);
 
         EXPECT_EQ(colours.slots, expected.slots);
         EXPECT_EQ(colours.variant, c.variant);
@@ -199,10 +196,9 @@ TEST_F(Editor, EscFirstLeavesTheSetAndRestoresTheCursor) {
 
     // The preview drawn over a screen cleared to black, the status line in 7.
     ScriptedConsole reference(kTargetProfile);
-    UseConsole(reference);
-    SetAttribute(0);
-    ClearScreen();
-    DrawPreview(kBuiltInColours);
+    reference.SetAttribute(0);
+    reference.ClearScreen();
+    DrawPreview(reference, kBuiltInColours);
     for (int row = 1; row <= 24; ++row) {
         for (int column = 1; column <= 80; ++column) {
             ASSERT_EQ(console_.View().At(column, row), reference.View().At(column, row)) << column << "," << row;
@@ -277,10 +273,9 @@ TEST_F(Editor, StatusLineNeverWritesIntoColumn80) {
     EXPECT_EQ(console_.RowText(25), last + std::string(80 - last.size(), ' '));
     EXPECT_EQ(console_.View().At(80, 25), (Cell{' ', 0}));
     ScriptedConsole reference(kTargetProfile);
-    UseConsole(reference);
-    SetAttribute(0);
-    ClearScreen();
-    DrawPreview(colours_);
+    reference.SetAttribute(0);
+    reference.ClearScreen();
+    DrawPreview(reference, colours_);
     for (int row = 1; row <= 24; ++row) EXPECT_EQ(console_.RowText(row), reference.RowText(row)) << "row " << row;
 }
 
@@ -322,8 +317,7 @@ TEST_F(Editor, ClickOnThePreviewSelectsTheWorkAreaOfTheCell) {
         console.Type(std::string_view(c.area == 2 ? kPageUp : kPageDown));
         console.Click(c.column, c.row);
         console.Type({27});
-        UseConsole(console);
-        EditColours(colours);
+        EditColours(console, colours);
 
         const Slot value = colours.slots[static_cast<std::size_t>(c.area - 1)];
         const std::string status = LaterStatus(c.area, Shown(value));
@@ -351,8 +345,7 @@ TEST_F(Editor, ClickOffThePreviewDoesNothing) {
             console.Click(column, row);
             console.Type(std::string_view(kRight));
             console.Type({27});
-            UseConsole(console);
-            EditColours(colours);
+            EditColours(console, colours);
 
             EXPECT_TRUE(AfterEvent(console.Log(), 1).empty());
             // The keys around it act on the work area selected before.
@@ -386,16 +379,14 @@ TEST_F(Editor, WheelStepsLikePageUpAndPageDown) {
             keys += step == InputKind::WheelUp ? kPageUp : kPageDown;
         }
         wheel.Type({27});
-        UseConsole(wheel);
         ColourSet wheeled = colours;
-        EditColours(wheeled);
+        EditColours(wheel, wheeled);
 
         ScriptedConsole paged(kTargetProfile);
         paged.Type(std::string_view(keys));
         paged.Type({27});
-        UseConsole(paged);
         ColourSet pagedColours = colours;
-        EditColours(pagedColours);
+        EditColours(paged, pagedColours);
 
         EXPECT_EQ(withoutReads(wheel.Log()), withoutReads(paged.Log()));
         const std::string last = LaterStatus(static_cast<int>(count), "#007=$07");

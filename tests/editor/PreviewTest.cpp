@@ -92,14 +92,13 @@ std::vector<std::string> SlotMap(const Screen& screen) {
 }
 
 void Prepare(ScriptedConsole& console) {
-    UseConsole(console);
-    SetAttribute(kMarkAttribute);
-    GotoXY(1, 1);
-    WriteText(std::string(kPreviewCells, '#').c_str());
-    SetAttribute(kStatusAttribute);
-    GotoXY(1, 25);
-    WriteText(kStatusLine.c_str());
-    GotoXY(40, 12);
+    console.SetAttribute(kMarkAttribute);
+    console.GotoXY(1, 1);
+    console.WriteText(std::string(kPreviewCells, '#').c_str());
+    console.SetAttribute(kStatusAttribute);
+    console.GotoXY(1, 25);
+    console.WriteText(kStatusLine.c_str());
+    console.GotoXY(40, 12);
     console.ClearLog();
 }
 
@@ -170,7 +169,7 @@ TEST(DrawPreview, CarriesOutTheStepsAndNothingElse) {
         ScriptedConsole console(kTargetProfile);
         Prepare(console);
         const ColourSet colours = DistinctColours(c.variant);
-        DrawPreview(colours);
+        DrawPreview(console, colours);
 
         std::vector<std::string> expected;
         for (const LayoutStep& step : LayoutFor(c.variant)->steps) {
@@ -201,7 +200,7 @@ TEST(DrawPreview, DrawsTheGoldenPictures) {
         SCOPED_TRACE(c.fixture);
         ScriptedConsole console(kTargetProfile);
         Prepare(console);
-        DrawPreview(DistinctColours(c.variant));
+        DrawPreview(console, DistinctColours(c.variant));
         const LayoutFixture fixture = ReadLayout(c.fixture);
         EXPECT_EQ(RowDifferences("picture", fixture.rows, ScreenText(console.View())), "");
         EXPECT_EQ(RowDifferences("slots", fixture.slotRows, SlotMap(console.View())), "");
@@ -211,7 +210,7 @@ TEST(DrawPreview, DrawsTheGoldenPictures) {
 TEST(DrawPreview, XeR5GivesEachSlotItsShareOfTheScreen) {
     ScriptedConsole console(kTargetProfile);
     Prepare(console);
-    DrawPreview(DistinctColours(LayoutVariant::XeR5));
+    DrawPreview(console, DistinctColours(LayoutVariant::XeR5));
     std::array<int, 13> cells{};
     for (const std::string& row : SlotMap(console.View()))
         for (char digit : row) ++cells[static_cast<std::size_t>(SlotOfMark(digit))];
@@ -230,12 +229,12 @@ TEST(DrawPreview, ChangingOneSlotRecoloursExactlyItsCells) {
             ScriptedConsole console(kTargetProfile);
             Prepare(console);
             ColourSet colours = DistinctColours(c.variant);
-            DrawPreview(colours);
+            DrawPreview(console, colours);
             const Screen before = console.View();
-            DrawPreview(colours);
+            DrawPreview(console, colours);
             const Screen again = console.View();
             colours.slots[static_cast<std::size_t>(k - 1)] = 0x30 + static_cast<Slot>(k);
-            DrawPreview(colours);
+            DrawPreview(console, colours);
             const Screen& after = console.View();
 
             int changed = 0;
@@ -269,7 +268,7 @@ TEST(DrawPreview, PassesSlotValuesWholeAndShowsTheirLowByte) {
     ColourSet colours = DistinctColours(LayoutVariant::Bt260);
     colours.slots[0] = 0xCF;    // blinking or bright background
     colours.slots[4] = 0x1234;  // fits the slot of either target
-    DrawPreview(colours);
+    DrawPreview(console, colours);
     const std::vector<std::string>& log = console.Log();
     EXPECT_EQ(log.front(), "SetAttribute(207)");
     EXPECT_EQ(std::count(log.begin(), log.end(), "SetAttribute(4660)"), 1);
@@ -284,7 +283,7 @@ TEST(DrawPreview, AnotherVariantMakesNoConsoleCall) {
         Prepare(console);
         ColourSet colours = DistinctColours(static_cast<LayoutVariant>(variant));
         EXPECT_EQ(LayoutFor(colours.variant), nullptr);
-        DrawPreview(colours);
+        DrawPreview(console, colours);
         EXPECT_TRUE(console.Log().empty()) << "variant " << variant;
     }
 }

@@ -40,78 +40,17 @@ std::uint8_t ScriptedConsole::NextKeyByte() {
     }
 }
 
-void ScriptedConsole::Bell() { Note("Bell()"); }
+void ScriptedConsole::Bell() { Noted({"Bell"}); }
 
-void ScriptedConsole::InitConsole() {
-    Note("InitConsole()");
-    ScreenConsole::InitConsole();
+void ScriptedConsole::Noted(const ConsoleCall& call) {
+    std::string entry = std::string(call.operation) + "(";
+    if (call.text != nullptr) entry += call.text;
+    for (int k = 0; k < call.count; ++k) entry += (k > 0 ? "," : "") + std::to_string(call.numbers[k]);
+    log_.push_back(entry + ")");
 }
-std::uint8_t ScriptedConsole::GetAttribute() {
-    Note("GetAttribute()");
-    return ScreenConsole::GetAttribute();
-}
-void ScriptedConsole::SetAttribute(unsigned attribute) {
-    Note("SetAttribute(" + std::to_string(attribute) + ")");
-    ScreenConsole::SetAttribute(attribute);
-}
-void ScriptedConsole::ClearScreen() {
-    Note("ClearScreen()");
-    ScreenConsole::ClearScreen();
-}
-void ScriptedConsole::GotoXY(int column, int row) {
-    Note("GotoXY(" + std::to_string(column) + "," + std::to_string(row) + ")");
-    ScreenConsole::GotoXY(column, row);
-}
-void ScriptedConsole::WriteText(const char* text) {
-    Note(std::string("WriteText(") + text + ")");
-    ScreenConsole::WriteText(text);
-}
-std::uint8_t ScriptedConsole::ReadKey() {
-    Note("ReadKey()");
-    return ScreenConsole::ReadKey();
-}
-std::uint8_t ScriptedConsole::ReadKeyEcho() {
-    Note("ReadKeyEcho()");
-    return ScreenConsole::ReadKeyEcho();
-}
-void ScriptedConsole::ReadLine(unsigned char* buffer) {
-    Note("ReadLine(" + std::to_string(buffer[0]) + ")");
-    ScreenConsole::ReadLine(buffer);
-}
-InputEvent ScriptedConsole::ReadEvent() {
-    Note("ReadEvent()");
-    return ScreenConsole::ReadEvent();
-}
-void ScriptedConsole::HideCursor() {
-    Note("HideCursor()");
-    ScreenConsole::HideCursor();
-}
-CursorShape ScriptedConsole::GetCursorShape() {
-    Note("GetCursorShape()");
-    return ScreenConsole::GetCursorShape();
-}
-void ScriptedConsole::SetCursorShape(CursorShape shape) {
-    Note("SetCursorShape(" + std::to_string(shape.first) + "," + std::to_string(shape.last) + ")");
-    ScreenConsole::SetCursorShape(shape);
-}
-void ScriptedConsole::ShowNormalCursor() {
-    Note("ShowNormalCursor()");
-    ScreenConsole::ShowNormalCursor();
-}
-bool ScriptedConsole::BeginFullScreen() {
-    Note("BeginFullScreen()");
-    return ScreenConsole::BeginFullScreen();
-}
-void ScriptedConsole::EndFullScreen() {
-    Note("EndFullScreen()");
-    ScreenConsole::EndFullScreen();
-}
-bool ScriptedConsole::CheckFullScreen() {
-    Note("CheckFullScreen()");
-    return ScreenConsole::CheckFullScreen();
-}
+
 int ScriptedConsole::OutputError() {
-    Note("OutputError()");
+    ScreenConsole::OutputError();
     return outputError_;
 }
 

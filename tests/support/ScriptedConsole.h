@@ -15,7 +15,7 @@ namespace tintlab {
 
 class ScriptedConsole : public ScreenConsole {
 public:
-    explicit ScriptedConsole(const TargetProfile& profile) : ScreenConsole(profile) {}
+    explicit ScriptedConsole(const TargetProfile& profile) : ScreenConsole(profile) { NoteCalls(); }
 
     // Key-model bytes to be read, in order: 0 and a scan code for extended keys.
     void Type(std::initializer_list<int> bytes);
@@ -28,43 +28,26 @@ public:
     // Keys and pointer events not yet read.
     std::size_t KeysLeft() const { return input_.size(); }
 
-    // One entry per console operation, such as "GotoXY(1,25)" or "WriteText(Colors)".
+    // One entry per console operation called, such as "GotoXY(1,25)" or
+    // "WriteText(Colors)".
     const std::vector<std::string>& Log() const { return log_; }
     void ClearLog() { log_.clear(); }
     // The text of one row, cells 1 to 80.
     std::string RowText(int row) const;
 
-    void InitConsole() override;
-    std::uint8_t GetAttribute() override;
-    void SetAttribute(unsigned attribute) override;
-    void ClearScreen() override;
-    void GotoXY(int column, int row) override;
-    void WriteText(const char* text) override;
-    std::uint8_t ReadKey() override;
-    std::uint8_t ReadKeyEcho() override;
-    void ReadLine(unsigned char* buffer) override;
-    InputEvent ReadEvent() override;
-    void HideCursor() override;
-    CursorShape GetCursorShape() override;
-    void SetCursorShape(CursorShape shape) override;
-    void ShowNormalCursor() override;
-    bool BeginFullScreen() override;
-    void EndFullScreen() override;
-    bool CheckFullScreen() override;
-    int OutputError() override;
-
     // What OutputError reports: a write that failed with this error.
     void FailOutput(int error) { outputError_ = error; }
+    int OutputError() override;
 
 protected:
     std::uint8_t NextKeyByte() override;
     // Noted as "Bell()".
     void Bell() override;
     InputEvent NextEvent() override;
+    // Each entry as "Name(numbers or text)".
+    void Noted(const ConsoleCall& call) override;
 
 private:
-    void Note(std::string entry) { log_.push_back(std::move(entry)); }
-
     std::deque<InputEvent> input_;
     std::vector<std::string> log_;
     bool starved_ = false;

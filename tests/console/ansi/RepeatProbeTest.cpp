@@ -47,6 +47,7 @@ TEST(RepeatProbe, TheReportIsTakenAndEveryOtherBytePassesOn) {
         {"a report of another row passes on", "\x1b[3;80R", "\x1b[3;80R", false, false},
         {"cut short at the end", "\x1b[1;8", "\x1b[1;8", false, false},
         {"too many digits", "\x1b[1;123456R", "\x1b[1;123456R", false, false},
+        {"as long as a report can be", "\x1b[0000000001;80R", "", true, true},
         {"longer than any report", "\x1b[0000000000001;80R", "\x1b[0000000000001;80R", false, false},
     };
     // clang-format on

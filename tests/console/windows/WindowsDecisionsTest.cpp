@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/Glyphs.h"
+#include "console/SmallWindow.h"
 
 namespace tintlab {
 namespace {
