@@ -148,19 +148,19 @@ public:
           repeatsLeft_(repeats),
           record_(record) {
         const Capabilities& caps = CapabilitiesOf(depth.term);
-        RendererSetup setup;
-        setup.colours = depth.mode;
-        setup.bit7 = kTargetProfile.bit7;
-        setup.glyphs = GlyphMode::Utf8;
-        setup.defaultAttribute = kTargetProfile.startAttribute;
-        setup.backColourErase = caps.bce;
-        setup.eraseChars = caps.ech.c_str();
-        setup.columnAddress = caps.hpa.c_str();
-        setup.rowAddress = caps.vpa.c_str();
-        setup.marginWaits = caps.marginWaits;
-        setup.autoMargins = caps.smam.c_str();
-        setup.repeats = depth.repeats;
-        renderer_.Setup(setup);
+        TerminalCapabilities capabilities;
+        capabilities.colours = depth.mode;
+        capabilities.bit7 = kTargetProfile.bit7;
+        capabilities.glyphs = GlyphMode::Utf8;
+        capabilities.defaultAttribute = kTargetProfile.startAttribute;
+        capabilities.backColourErase = caps.bce;
+        capabilities.eraseChars = caps.ech.c_str();
+        capabilities.columnAddress = caps.hpa.c_str();
+        capabilities.rowAddress = caps.vpa.c_str();
+        capabilities.marginWaits = caps.marginWaits;
+        capabilities.autoMargins = caps.smam.c_str();
+        capabilities.repeats = depth.repeats;
+        renderer_.SetCapabilities(capabilities);
         renderer_.StartPage();
     }
 

@@ -7,16 +7,13 @@ namespace tintlab {
 
 void Screen::Clear() {
     cells_.fill(Cell{' ', attr_});
-    if (profile_->clearHomes) {
-        column_ = 1;
-        row_ = 1;
-    }
+    if (profile_->clearHomes) at_ = WritePosition{};
 }
 
 void Screen::GotoXY(int column, int row) {
     if (column < 1 || column > kColumns || row < 1 || row > kRows) return;
-    column_ = column;
-    row_ = row;
+    at_.column = column;
+    at_.row = row;
 }
 
 namespace {
@@ -34,7 +31,7 @@ void Screen::Write(std::string_view bytes) {
     std::size_t i = 0;
     while (i < size) {
         // The glyphs up to the end of the row go in at once.
-        const std::size_t end = std::min(size, i + static_cast<std::size_t>(kColumns - column_ + 1));
+        const std::size_t end = std::min(size, i + static_cast<std::size_t>(kColumns - at_.column + 1));
         std::size_t stop = i;
         // Eight bytes at a time while none of them is below 14 (no control).
         constexpr std::uint64_t kOnes = 0x0101010101010101u;
@@ -46,56 +43,25 @@ void Screen::Write(std::string_view bytes) {
             stop += 8;
         }
         while (stop < end && (text[stop] > '\r' || !IsControl(text[stop]))) ++stop;
-        Cell* cell = &cells_[Index(column_, row_)];
+        Cell* cell = &cells_[Index(at_.column, at_.row)];
         for (std::size_t k = i; k < stop; ++k) cell[k - i] = Cell{text[k], attr_};
-        column_ += static_cast<int>(stop - i);
+        at_.column += static_cast<int>(stop - i);
         i = stop;
-        if (column_ > kColumns) {
-            column_ = 1;
-            NextRow();
+        if (at_.column > kColumns) {
+            at_.column = 1;
+            at_.NextRow([this] { ScrollUp(); });
         }
         if (i < size && IsControl(text[i])) Put(text[i++]);
     }
 }
 
 void Screen::Put(std::uint8_t byte) {
-    switch (byte) {
-    case '\a': return;
-    case '\b':
-        if (column_ > 1) --column_;
-        return;
-    case '\r': column_ = 1; return;
-    case '\n':
-        if (profile_->lineFeedReturns) column_ = 1;
-        NextRow();
-        return;
-    default: PutGlyph(byte);
-    }
+    if (!at_.Control(byte, profile_->lineFeedReturns, [this] { ScrollUp(); })) PutGlyph(byte);
 }
 
 void Screen::PutGlyph(std::uint8_t byte) {
-    cells_[Index(column_, row_)] = Cell{byte, attr_};
-    if (++column_ > kColumns) {
-        column_ = 1;
-        NextRow();
-    }
-}
-
-void Screen::StepBack() {
-    if (column_ > 1) {
-        --column_;
-    } else if (row_ > 1) {
-        column_ = kColumns;
-        --row_;
-    }
-}
-
-void Screen::NextRow() {
-    if (row_ < kRows) {
-        ++row_;
-    } else {
-        ScrollUp();
-    }
+    cells_[Index(at_.column, at_.row)] = Cell{byte, attr_};
+    at_.AfterGlyph([this] { ScrollUp(); });
 }
 
 void Screen::ScrollUp() {

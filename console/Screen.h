@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/TargetProfile.h"
+#include "console/WritePosition.h"
 
 namespace tintlab {
 
@@ -19,8 +20,8 @@ struct Cell {
 
 class Screen {
 public:
-    static constexpr int kColumns = 80;
-    static constexpr int kRows = 25;
+    static constexpr int kColumns = WritePosition::kColumns;
+    static constexpr int kRows = WritePosition::kRows;
 
     explicit Screen(const TargetProfile& profile) : profile_(&profile) {}
 
@@ -39,10 +40,10 @@ public:
     // Writes the byte's glyph, also for the bytes that Put takes as controls.
     void PutGlyph(std::uint8_t byte);
     // Moves back one cell, to column 80 of the row above from column 1.
-    void StepBack();
+    void StepBack() { at_.StepBack(); }
 
-    int Column() const { return column_; }
-    int Row() const { return row_; }
+    int Column() const { return at_.column; }
+    int Row() const { return at_.row; }
     const Cell& At(int column, int row) const { return cells_[Index(column, row)]; }
     // How often the screen has scrolled up; lets a viewer notice that rows moved.
     std::uint32_t ScrollCount() const { return scrolls_; }
@@ -50,13 +51,11 @@ public:
 
 private:
     static constexpr int Index(int column, int row) { return (row - 1) * kColumns + (column - 1); }
-    void NextRow();
     void ScrollUp();
 
     const TargetProfile* profile_;
     std::array<Cell, kColumns * kRows> cells_{};
-    int column_ = 1;
-    int row_ = 1;
+    WritePosition at_;
     std::uint8_t attr_ = 0x07;
     std::uint32_t scrolls_ = 0;
 };

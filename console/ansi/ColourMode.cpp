@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 #include "console/VgaPalette.h"
 
@@ -58,20 +59,6 @@ static_assert(kNearest256[7] == 248 && kNearest256[8] == 240, "the greys come fr
 constexpr int Luminance(std::uint8_t pcColour) {
     const Rgb c = Vga(pcColour);
     return 299 * c.r + 587 * c.g + 114 * c.b;
-}
-
-void AppendParameter(OutputBuffer& out, unsigned value) {
-    out.Append(';');
-    out.AppendNumber(value);
-}
-
-void AppendRgb(OutputBuffer& out, unsigned selector, std::uint8_t pcColour) {
-    const Rgb c = Vga(pcColour);
-    AppendParameter(out, selector);
-    AppendParameter(out, 2);
-    AppendParameter(out, static_cast<unsigned>(c.r));
-    AppendParameter(out, static_cast<unsigned>(c.g));
-    AppendParameter(out, static_cast<unsigned>(c.b));
 }
 
 unsigned Ansi(std::uint8_t pcColour) { return static_cast<unsigned>(kPcToAnsi[pcColour & 7u]); }
@@ -140,49 +127,6 @@ AttributeColours SplitAttribute(std::uint8_t attribute, Bit7 bit7) {
 
 std::uint8_t Xterm256Index(std::uint8_t pcColour) { return kNearest256[pcColour & 0x0Fu]; }
 
-void AppendSgr(OutputBuffer& out, std::uint8_t attribute, ColourMode mode, Bit7 bit7) {
-    const AttributeColours c = SplitAttribute(attribute, bit7);
-    bool blink = c.blink;
-    out.Append("\x1b[0");
-    switch (mode) {
-    case ColourMode::TrueColour:
-        AppendRgb(out, 38, c.foreground);
-        AppendRgb(out, 48, c.background);
-        break;
-    case ColourMode::Palette256:
-        AppendParameter(out, 38);
-        AppendParameter(out, 5);
-        AppendParameter(out, Xterm256Index(c.foreground));
-        AppendParameter(out, 48);
-        AppendParameter(out, 5);
-        AppendParameter(out, Xterm256Index(c.background));
-        break;
-    case ColourMode::Sixteen:
-        AppendParameter(out, (Bright(c.foreground) ? 90 : 30) + Ansi(c.foreground));
-        AppendParameter(out, (Bright(c.background) ? 100 : 40) + Ansi(c.background));
-        break;
-    case ColourMode::Eight:
-        if (Bright(c.foreground)) AppendParameter(out, 1);
-        AppendParameter(out, 30 + Ansi(c.foreground));
-        AppendParameter(out, 40 + Ansi(c.background));
-        blink = blink || Bright(c.background);
-        break;
-    case ColourMode::EightSteady:
-        if (Bright(c.foreground)) AppendParameter(out, 1);
-        AppendParameter(out, 30 + Ansi(c.foreground));
-        AppendParameter(out, 40 + Ansi(c.background));
-        break;
-    case ColourMode::Monochrome:
-        if (Luminance(c.background) > Luminance(c.foreground))
-            AppendParameter(out, 7);
-        else if (Bright(c.foreground))
-            AppendParameter(out, 1);
-        break;
-    }
-    if (blink) AppendParameter(out, 5);
-    out.Append('m');
-}
-
 Pen PenFor(std::uint8_t attribute, ColourMode mode, Bit7 bit7) {
     const AttributeColours c = SplitAttribute(attribute, bit7);
     Pen pen;
@@ -234,6 +178,68 @@ int ColourParameter(char* out, bool background, std::uint8_t pcColour, ColourMod
     }
     out[0] = '\0';
     return 0;
+}
+
+namespace {
+
+// One SGR sequence, counted or appended parameter by parameter.
+struct SgrBuilder {
+    OutputBuffer* out;
+    int length = 0;
+    int count = 0;
+    void Add(const char* text, int size) {
+        if (out != nullptr) {
+            out->Append(count == 0 ? std::string_view("\x1b[") : std::string_view(";"));
+            out->Append(std::string_view(text, static_cast<std::size_t>(size)));
+        }
+        length += size + (count == 0 ? 2 : 1);
+        ++count;
+    }
+    void Add(const char* text) { Add(text, static_cast<int>(std::strlen(text))); }
+    int Finish() {
+        if (count == 0) return 0;
+        if (out != nullptr) out->Append('m');
+        return length + 1;
+    }
+};
+
+}  // namespace
+
+SgrEncoder::SgrEncoder(ColourMode mode) : mode_(mode) {
+    for (std::size_t c = 0; c < 16; ++c) {
+        Parameter& fg = foregrounds_[c];
+        Parameter& bg = backgrounds_[c];
+        fg.length = static_cast<std::uint8_t>(ColourParameter(fg.text, false, static_cast<std::uint8_t>(c), mode));
+        bg.length = static_cast<std::uint8_t>(ColourParameter(bg.text, true, static_cast<std::uint8_t>(c), mode));
+    }
+}
+
+int SgrEncoder::Change(const Pen& from, const Pen& to, bool fromReset, SgrOrder order, OutputBuffer* out) const {
+    SgrBuilder sgr{out};
+    const Pen start = fromReset ? Pen{} : from;
+    const bool colours = mode_ != ColourMode::Monochrome;
+    const bool blinkLast = order == SgrOrder::BlinkLast;
+    if (fromReset) sgr.Add("0", 1);
+    if (start.bold != to.bold) sgr.Add(to.bold ? "1" : "22");
+    if (!blinkLast && start.blink != to.blink) sgr.Add(to.blink ? "5" : "25");
+    if (start.reverse != to.reverse) sgr.Add(to.reverse ? "7" : "27");
+    const auto colour = [&](std::int8_t was, std::int8_t now, const Parameter* table, const char* own) {
+        if (!colours || was == now) return;
+        if (now == Pen::kOwnColour) {
+            sgr.Add(own, 2);
+        } else {
+            const Parameter& p = table[static_cast<std::size_t>(now)];
+            sgr.Add(p.text, p.length);
+        }
+    };
+    colour(start.foreground, to.foreground, foregrounds_, "39");
+    colour(start.background, to.background, backgrounds_, "49");
+    if (blinkLast && start.blink != to.blink) sgr.Add(to.blink ? "5" : "25");
+    return sgr.Finish();
+}
+
+void AppendSgr(OutputBuffer& out, std::uint8_t attribute, ColourMode mode, Bit7 bit7) {
+    SgrEncoder(mode).Change(Pen{}, PenFor(attribute, mode, bit7), true, SgrOrder::BlinkLast, &out);
 }
 
 }  // namespace tintlab

@@ -21,9 +21,10 @@ enum class ColourAnswer { None, DirectColour, NoDirectColour };
 
 // What is known about the terminal's colours.
 struct ColourFacts {
-    std::string_view term;        // TERM
-    std::string_view colorterm;   // COLORTERM
-    int terminfoColours = -1;     // terminfo colors, -1 or -2 where it has none
+    std::string_view term;       // TERM
+    std::string_view colorterm;  // COLORTERM
+    // terminfo colors; -1 where the entry has no such number or no entry was found.
+    int terminfoColours = -1;
     bool terminfoDirect = false;  // terminfo has RGB or Tc: direct colour
     ColourAnswer answer = ColourAnswer::None;
     // The colours were reported back as a 256-colour palette entry.
@@ -64,18 +65,6 @@ AttributeColours SplitAttribute(std::uint8_t attribute, Bit7 bit7);
 // The entry of the xterm 256-colour palette (16..255) nearest to a PC colour.
 std::uint8_t Xterm256Index(std::uint8_t pcColour);
 
-// Appends one SGR sequence, ESC [ 0 ; ... m, that resets and then sets the
-// attribute's foreground and background explicitly, so that no colour is
-// left to the terminal's own theme.
-//
-// Eight: bright foregrounds are bold (1); a bright background is blink (5),
-// which the Linux console shows as a bright background. EightSteady: bold
-// as well, and a bright background is sent as its dark counterpart. Blink
-// from bit 7 of the DOS profile is 5 in every mode. Monochrome shows reverse video (7) when
-// the background is brighter than the foreground, bold for a bright
-// foreground otherwise.
-void AppendSgr(OutputBuffer& out, std::uint8_t attribute, ColourMode mode, Bit7 bit7);
-
 // What the terminal draws the next characters with: the colours as the mode
 // sends them (PC colour numbers; Eight keeps 0-7 and brightens by bold and
 // blink, EightSteady by bold only) and the attributes. kOwnColour is the terminal's own colour, as a
@@ -90,7 +79,7 @@ struct Pen {
     friend bool operator==(const Pen&, const Pen&) = default;
 };
 
-// The pen that shows an attribute byte exactly as AppendSgr's sequence does.
+// The pen that shows an attribute byte in the mode.
 Pen PenFor(std::uint8_t attribute, ColourMode mode, Bit7 bit7);
 
 // Whether a blank cell shows the pen's reverse video besides its background
@@ -104,5 +93,41 @@ constexpr bool BlankShowsReverse(ColourMode mode) { return mode == ColourMode::M
 // which sends no colours.
 inline constexpr int kColourParameterSize = 20;
 int ColourParameter(char* out, bool background, std::uint8_t pcColour, ColourMode mode);
+
+// Where blink goes among the parameters of a sequence: among the attributes
+// (the full screen's order) or last (the line-mode page's order).
+enum class SgrOrder { BlinkWithAttributes, BlinkLast };
+
+// The one encoder of SGR sequences: what changes the terminal's pen from one
+// to another, in the colour mode's form, counted or appended.
+class SgrEncoder {
+public:
+    explicit SgrEncoder(ColourMode mode = ColourMode::Sixteen);
+    // The sequence that changes the pen from `from` to `to`; with fromReset,
+    // ESC [ 0 first and `from` taken as what a reset leaves. Appended where
+    // out is given. Gives its length in bytes, 0 where nothing changes.
+    int Change(const Pen& from, const Pen& to, bool fromReset, SgrOrder order, OutputBuffer* out) const;
+
+private:
+    struct Parameter {
+        char text[kColourParameterSize];
+        std::uint8_t length;
+    };
+    ColourMode mode_;
+    Parameter foregrounds_[16];
+    Parameter backgrounds_[16];
+};
+
+// Appends one SGR sequence, ESC [ 0 ; ... m, that resets and then sets the
+// attribute's foreground and background explicitly (its pen, PenFor), so
+// that no colour is left to the terminal's own theme; blink comes last.
+//
+// Eight: bright foregrounds are bold (1); a bright background is blink (5),
+// which the Linux console shows as a bright background. EightSteady: bold
+// as well, and a bright background is sent as its dark counterpart. Blink
+// from bit 7 of the DOS profile is 5 in every mode. Monochrome shows reverse
+// video (7) when the background is brighter than the foreground, bold for a
+// bright foreground otherwise.
+void AppendSgr(OutputBuffer& out, std::uint8_t attribute, ColourMode mode, Bit7 bit7);
 
 }  // namespace tintlab

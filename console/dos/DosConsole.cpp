@@ -65,17 +65,17 @@ void DosConsole::TakeCursor() {
     r.ax = 0x0300;
     r.bx = static_cast<std::uint16_t>(dos::PeekByte(kBiosData, 0x62) << 8);
     Video(r);
-    column_ = (r.dx & 0xFF) + 1;
-    row_ = (r.dx >> 8) + 1;
-    if (column_ > kColumns) column_ = kColumns;
-    if (row_ > kRows) row_ = kRows;
+    at_.column = (r.dx & 0xFF) + 1;
+    at_.row = (r.dx >> 8) + 1;
+    if (at_.column > kColumns) at_.column = kColumns;
+    if (at_.row > kRows) at_.row = kRows;
 }
 
 void DosConsole::PlaceCursor() {
     Registers r;
     r.ax = 0x0200;
     r.bx = static_cast<std::uint16_t>(dos::PeekByte(kBiosData, 0x62) << 8);
-    r.dx = static_cast<std::uint16_t>((row_ - 1) << 8 | (column_ - 1));
+    r.dx = static_cast<std::uint16_t>((at_.row - 1) << 8 | (at_.column - 1));
     Video(r);
 }
 
@@ -84,24 +84,21 @@ void DosConsole::ClearScreen() {
     const auto blank = static_cast<std::uint16_t>(attribute_ << 8 | ' ');
     for (int i = 0; i < kColumns * kRows; ++i)
         dos::PokeWord(kVideoSegment, static_cast<std::uint16_t>(pageOffset + 2 * i), blank);
-    column_ = 1;
-    row_ = 1;
+    at_.column = 1;
+    at_.row = 1;
     PlaceCursor();
 }
 
 void DosConsole::GotoXY(int column, int row) {
     if (column < 1 || column > kColumns || row < 1 || row > kRows) return;
-    column_ = column;
-    row_ = row;
+    at_.column = column;
+    at_.row = row;
     if (colourText_) PlaceCursor();
 }
 
-void DosConsole::NextRow() {
-    if (row_ < kRows) {
-        ++row_;
-        return;
-    }
-    // Up one row; the new last row blank in the current attribute.
+// Up one row; the new last row blank in the current attribute. Called from
+// two places and kept one copy: the program has 64 KB for everything.
+[[gnu::noinline]] void DosConsole::ScrollUp() {
     Registers r;
     r.ax = 0x0601;
     r.bx = static_cast<std::uint16_t>(attribute_ << 8);
@@ -111,37 +108,13 @@ void DosConsole::NextRow() {
 }
 
 void DosConsole::PutGlyph(std::uint8_t byte) {
-    dos::PokeWord(kVideoSegment, CellOffset(column_, row_), static_cast<std::uint16_t>(attribute_ << 8 | byte));
-    if (++column_ > kColumns) {
-        column_ = 1;
-        NextRow();
-    }
+    dos::PokeWord(kVideoSegment, CellOffset(at_.column, at_.row),
+                  static_cast<std::uint16_t>(attribute_ << 8 | byte));
+    at_.AfterGlyph([this] { ScrollUp(); });
 }
 
-// CR, LF and BS move the write position, BEL is passed over; every other
-// byte is a glyph.
 void DosConsole::Put(std::uint8_t byte) {
-    switch (byte) {
-    case '\a': return;
-    case '\b':
-        if (column_ > 1) --column_;
-        return;
-    case '\r': column_ = 1; return;
-    case '\n':
-        if (profile_->lineFeedReturns) column_ = 1;
-        NextRow();
-        return;
-    default: PutGlyph(byte);
-    }
-}
-
-void DosConsole::StepBack() {
-    if (column_ > 1) {
-        --column_;
-    } else if (row_ > 1) {
-        column_ = kColumns;
-        --row_;
-    }
+    if (!at_.Control(byte, profile_->lineFeedReturns, [this] { ScrollUp(); })) PutGlyph(byte);
 }
 
 void DosConsole::WriteText(const char* text) {
@@ -206,9 +179,9 @@ void DosConsole::ReadLine(unsigned char* buffer) {
             if (count > 0) {
                 --count;
                 if (colourText_) {
-                    StepBack();
+                    at_.StepBack();
                     PutGlyph(' ');
-                    StepBack();
+                    at_.StepBack();
                     PlaceCursor();
                 } else {
                     WriteThroughDos("\b \b");
@@ -268,8 +241,8 @@ bool DosConsole::BeginFullScreen() {
     if (!CheckFullScreen()) return false;
     dos::CopyWordsIn(kVideoSegment, pageOffset, saved_, kColumns * kRows);
     TakeCursor();
-    savedColumn_ = column_;
-    savedRow_ = row_;
+    savedColumn_ = at_.column;
+    savedRow_ = at_.row;
     // Bit 7 blinks, as a DOS display has it by default.
     Registers r;
     r.ax = 0x1003;
@@ -283,8 +256,8 @@ void DosConsole::EndFullScreen() {
     if (!fullScreen_) return;
     fullScreen_ = false;
     dos::CopyWordsOut(kVideoSegment, pageOffset, saved_, kColumns * kRows);
-    column_ = savedColumn_;
-    row_ = savedRow_;
+    at_.column = savedColumn_;
+    at_.row = savedRow_;
     PlaceCursor();
 }
 

@@ -12,13 +12,14 @@
 #include <cstdint>
 
 #include "console/Console.h"
+#include "console/WritePosition.h"
 
 namespace tintlab {
 
 class DosConsole : public Console {
 public:
-    static constexpr int kColumns = 80;
-    static constexpr int kRows = 25;
+    static constexpr int kColumns = WritePosition::kColumns;
+    static constexpr int kRows = WritePosition::kRows;
     // The normal underline cursor of the colour text modes.
     static constexpr CursorShape kNormalCursor{6, 7};
 
@@ -50,8 +51,7 @@ public:
 private:
     void Put(std::uint8_t byte);
     void PutGlyph(std::uint8_t byte);
-    void NextRow();
-    void StepBack();
+    void ScrollUp();
     void PlaceCursor();
     void TakeCursor();
 
@@ -60,8 +60,7 @@ private:
     std::uint8_t videoMode_ = 3;
     std::uint8_t attribute_ = 0x07;
     std::uint8_t startAttribute_ = 0x07;
-    int column_ = 1;
-    int row_ = 1;
+    WritePosition at_;
     std::uint8_t pendingScan_ = 0;  // the scan code of an extended key, still to read
     bool fullScreen_ = false;
     // The user's screen while the editor runs.

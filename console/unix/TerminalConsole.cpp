@@ -140,26 +140,26 @@ void TerminalConsole::PrepareRenderer() {
     // others; Tc is tmux's name for it.
     colourFacts_.terminfoDirect = terminfo::Flag("RGB") || terminfo::Flag("Tc") || terminfo::Number("RGB") > 0 ||
                                   *terminfo::String("RGB") != '\0';
-    setup_.colours = terminfoFound_ ? DecideColourMode(colourFacts_) : ColourMode::Monochrome;
-    setup_.bit7 = View().Profile().bit7;
-    setup_.defaultAttribute = View().Profile().startAttribute;
-    setup_.acsc = terminfo::String("acsc");
-    setup_.enterAcs = terminfo::Sequence("smacs");
-    setup_.exitAcs = terminfo::Sequence("rmacs");
-    const bool hasAcs = *setup_.acsc != '\0' && *setup_.enterAcs != '\0';
+    capabilities_.colours = terminfoFound_ ? DecideColourMode(colourFacts_) : ColourMode::Monochrome;
+    capabilities_.bit7 = View().Profile().bit7;
+    capabilities_.defaultAttribute = View().Profile().startAttribute;
+    capabilities_.acsc = terminfo::String("acsc");
+    capabilities_.enterAcs = terminfo::Sequence("smacs");
+    capabilities_.exitAcs = terminfo::Sequence("rmacs");
+    const bool hasAcs = *capabilities_.acsc != '\0' && *capabilities_.enterAcs != '\0';
     const bool utf8 = UserLocaleIsUtf8();
     SetUtf8Input(utf8);
-    setup_.glyphs = utf8 ? GlyphMode::Utf8 : hasAcs ? GlyphMode::Acs : GlyphMode::Ascii;
-    setup_.hideCursor = terminfo::Sequence("civis");
-    setup_.showCursor = terminfo::Sequence("cnorm");
-    setup_.plain = !outputIsTerminal_ || !terminfoFound_;
-    setup_.backColourErase = terminfo::Flag("bce");
-    setup_.eraseChars = terminfo::Sequence("ech");
-    setup_.columnAddress = terminfo::Sequence("hpa");
-    setup_.rowAddress = terminfo::Sequence("vpa");
-    setup_.marginWaits = terminfo::Flag("am") && terminfo::Flag("xenl");
-    setup_.autoMargins = terminfo::Sequence("smam");
-    renderer_.Setup(setup_);
+    capabilities_.glyphs = utf8 ? GlyphMode::Utf8 : hasAcs ? GlyphMode::Acs : GlyphMode::Ascii;
+    capabilities_.hideCursor = terminfo::Sequence("civis");
+    capabilities_.showCursor = terminfo::Sequence("cnorm");
+    capabilities_.plain = !outputIsTerminal_ || !terminfoFound_;
+    capabilities_.backColourErase = terminfo::Flag("bce");
+    capabilities_.eraseChars = terminfo::Sequence("ech");
+    capabilities_.columnAddress = terminfo::Sequence("hpa");
+    capabilities_.rowAddress = terminfo::Sequence("vpa");
+    capabilities_.marginWaits = terminfo::Flag("am") && terminfo::Flag("xenl");
+    capabilities_.autoMargins = terminfo::Sequence("smam");
+    renderer_.SetCapabilities(capabilities_);
     renderer_.StartPage();
     FollowWindowWidth();
 }
@@ -204,7 +204,7 @@ bool TerminalConsole::CanRunFullScreen() {
     facts.outputIsTerminal = outputIsTerminal_;
     facts.term = term_;
     facts.terminfoFound = terminfoFound_;
-    facts.colours = setup_.colours;
+    facts.colours = capabilities_.colours;
     if (tty::WindowSize(kOutput, facts.columns, facts.rows)) {
         renderer_.SetTerminalSize(facts.columns, facts.rows);
     } else {
@@ -250,7 +250,7 @@ bool TerminalConsole::BeginFullScreen() {
     }
     out_.Append(terminfo::Sequence("smcup"));
     // Terminals that draw lines through a second character set get it ready.
-    if (setup_.glyphs == GlyphMode::Acs) out_.Append(terminfo::Sequence("enacs"));
+    if (capabilities_.glyphs == GlyphMode::Acs) out_.Append(terminfo::Sequence("enacs"));
     // SCO-style keys: a report that another program left on would read as
     // F1 or Page Up, so none may come, and the mouse stays unused.
     if (keysLookLikeReports_) out_.Append(kReportsOff);
@@ -271,7 +271,7 @@ void TerminalConsole::AskForRepeat() {
     int columns = 0;
     int rows = 0;
     if (!tty::WindowSize(kOutput, columns, rows)) return;
-    if (!ShouldProbeRepeat(terminfo::String("rep"), setup_.glyphs == GlyphMode::Utf8, columns)) return;
+    if (!ShouldProbeRepeat(terminfo::String("rep"), capabilities_.glyphs == GlyphMode::Utf8, columns)) return;
     SendNow(MakeRepeatQuestion(columns).View());
     repeatAnswer_ = RepeatAnswerReader(columns);
     repeatAsked_ = true;
@@ -299,8 +299,8 @@ ssize_t TerminalConsole::ReadTerminal(unsigned char* bytes, std::size_t size) {
     for (const char c : repeatAnswer_.Finish()) FeedInput(static_cast<std::uint8_t>(c));
     if (repeatAnswer_.Answered()) {
         repeatAsked_ = false;
-        setup_.repeats = repeatAnswer_.Repeats();
-        renderer_.AllowRepeats(setup_.repeats);
+        capabilities_.repeats = repeatAnswer_.Repeats();
+        renderer_.AllowRepeats(capabilities_.repeats);
     }
     return n;
 }
@@ -410,9 +410,9 @@ void TerminalConsole::ApplyAnswers() {
     colourFacts_.knownDirect = known_.traits.directColour;
     colourFacts_.knownPalette = known_.traits.palette256;
     const ColourMode colours = DecideColourMode(colourFacts_);
-    if (fullScreen_ && colours != setup_.colours) {
-        setup_.colours = colours;
-        renderer_.Setup(setup_);
+    if (fullScreen_ && colours != capabilities_.colours) {
+        capabilities_.colours = colours;
+        renderer_.SetCapabilities(capabilities_);
         renderer_.StartFullScreen();
     }
     SwitchMouseOnWhereWanted();
@@ -490,7 +490,7 @@ bool TerminalConsole::Finish() {
     } else {
         renderer_.FinishPage(out_);
     }
-    if (keyboardTaken_) out_.Append(setup_.showCursor);
+    if (keyboardTaken_) out_.Append(capabilities_.showCursor);
     WriteBuffered();
     tty::SetRestoreBytes({});
     bool clean = true;
@@ -539,8 +539,8 @@ void TerminalConsole::UpdateRestoreBytes() {
     SmallText restore;
     if (mouseOn_) restore.Add(kMouseOff);
     restore.Add(kPlainColours);
-    restore.Add(setup_.exitAcs);
-    restore.Add(setup_.showCursor);
+    restore.Add(capabilities_.exitAcs);
+    restore.Add(capabilities_.showCursor);
     // Out of the full screen; outside it, the shell's prompt comes on a line
     // of its own.
     restore.Add(fullScreen_ ? LeaveFullScreenBytes() : "\r\n");
@@ -551,8 +551,8 @@ void TerminalConsole::UpdateRestoreBytes() {
     if (keysLookLikeReports_) resume.Add(kReportsOff);
     if (fullScreen_) {
         resume.Add(terminfo::Sequence("smcup"));
-        if (setup_.glyphs == GlyphMode::Acs) resume.Add(terminfo::Sequence("enacs"));
-        if (!CursorVisible()) resume.Add(setup_.hideCursor);
+        if (capabilities_.glyphs == GlyphMode::Acs) resume.Add(terminfo::Sequence("enacs"));
+        if (!CursorVisible()) resume.Add(capabilities_.hideCursor);
         if (mouseOn_) resume.Add(kMouseOn);
     }
     tty::SetResumeBytes(resume.View());

@@ -106,7 +106,7 @@ private:
     const char* term_ = nullptr;  // TERM, read once; null where unset
     int writeError_ = 0;          // the first write that failed
     bool writeErrorTold_ = false;
-    RendererSetup setup_;
+    TerminalCapabilities capabilities_;
     ColourFacts colourFacts_;
     // The terminal's answers, while some are still awaited: every byte goes
     // through the reader first, until the answers end or the time is up.

@@ -232,13 +232,8 @@ void WindowsConsole::Prepare() {
         }
         StartPage();
     } else {
-        RendererSetup setup;
-        setup.plain = true;
-        setup.glyphs = GlyphMode::Utf8;
-        setup.bit7 = View().Profile().bit7;
-        setup.defaultAttribute = View().Profile().startAttribute;
-        renderer_.Setup(setup);
-        renderer_.StartPage();
+        plain_.Setup(true, Cell{' ', View().Profile().startAttribute});
+        plain_.Start();
     }
     SetConsoleCtrlHandler(OnControlEvent, TRUE);
     r.previousFilter = SetUnhandledExceptionFilter(OnCrash);
@@ -256,7 +251,8 @@ void WindowsConsole::ClearScreen() {
             FinishPage();
             StartPage();
         } else {
-            renderer_.NewPageBelow(out_);
+            plain_.Finish(out_);
+            plain_.Start();
         }
     }
     ScreenConsole::ClearScreen();
@@ -389,7 +385,7 @@ bool WindowsConsole::Finish() {
     } else if (outputIsConsole_) {
         FinishPage();
     } else {
-        renderer_.FinishPage(out_);
+        plain_.Finish(out_);
         Flush();
     }
     RestoreConsole();
@@ -400,7 +396,7 @@ bool WindowsConsole::Finish() {
 void WindowsConsole::Flush() {
     if (!prepared_) return;
     if (!outputIsConsole_ && !fullScreen_) {
-        renderer_.Render(View(), false, out_);
+        plain_.Render(View(), false, out_);
         std::string_view bytes = out_.View();
         while (!bytes.empty()) {
             DWORD written = 0;
@@ -458,9 +454,8 @@ void WindowsConsole::ShowPage() {
     for (int row = 1; row <= Screen::kRows; ++row) {
         int column = 1;
         while (column <= Screen::kColumns) {
-            const auto index = static_cast<std::size_t>((row - 1) * Screen::kColumns + column - 1);
             const Cell& cell = View().At(column, row);
-            if (cell == shown_[index] || (row > pageRows_ && cell == Blank())) {
+            if (!page_.Needs(cell, column, row)) {
                 ++column;
                 continue;
             }
@@ -468,7 +463,7 @@ void WindowsConsole::ShowPage() {
             int length = 1;
             while (column + length <= Screen::kColumns) {
                 const Cell& next = View().At(column + length, row);
-                if (next == shown_[index + static_cast<std::size_t>(length)] || next.attr != cell.attr) break;
+                if (next == page_.Shown(column + length, row) || next.attr != cell.attr) break;
                 ++length;
             }
             WriteRun(column, row, length);
@@ -485,10 +480,9 @@ void WindowsConsole::WriteRun(int column, int row, int length) {
     EnsureRows(row);
     WCHAR text[Screen::kColumns];
     for (int i = 0; i < length; ++i) {
-        const auto index = static_cast<std::size_t>((row - 1) * Screen::kColumns + column - 1 + i);
         const Cell& cell = View().At(column + i, row);
         text[i] = static_cast<WCHAR>(Cp437ToUnicode(cell.ch));
-        shown_[index] = cell;
+        page_.Shown(column + i, row) = cell;
     }
     const int bufferRow = pageTop_ + row - 1;
     if (bufferRow < 0) return;  // scrolled off the top of a small buffer
@@ -504,22 +498,27 @@ void WindowsConsole::WriteRun(int column, int row, int length) {
 }
 
 void WindowsConsole::EnsureRows(int rows) {
-    while (pageRows_ < rows) AddRow();
+    while (page_.Rows() < rows) AddRow();
 }
 
-void WindowsConsole::AddRow() {
-    // A new line under the page, blank in the user's colours; at the bottom
-    // of the buffer the buffer scrolls up, the page with it.
-    const int last = pageTop_ + pageRows_ - 1;
+// A new line under the last row of the page, in the user's colours; at the
+// bottom of the buffer the buffer scrolls up, the page with it. True where
+// it scrolled.
+bool WindowsConsole::LineBelow(int lastRow) {
+    const int last = pageTop_ + lastRow - 1;
     SetConsoleCursorPosition(user_, At(0, last < 0 ? 0 : last));
     SetConsoleTextAttribute(user_, userAttribute_);
     DWORD written = 0;
     WriteConsoleW(user_, L"\n", 1, &written, nullptr);
     CONSOLE_SCREEN_BUFFER_INFO info{};
     GetConsoleScreenBufferInfo(user_, &info);
-    if (info.dwCursorPosition.Y <= last) --pageTop_;
-    ++pageRows_;
-    EraseRow(pageTop_ + pageRows_ - 1);
+    return info.dwCursorPosition.Y <= last;
+}
+
+void WindowsConsole::AddRow() {
+    if (LineBelow(page_.Rows())) --pageTop_;
+    page_.SetRows(page_.Rows() + 1);
+    EraseRow(pageTop_ + page_.Rows() - 1);
 }
 
 void WindowsConsole::EraseRow(int bufferRow) {
@@ -530,56 +529,33 @@ void WindowsConsole::EraseRow(int bufferRow) {
 }
 
 void WindowsConsole::FollowScroll() {
-    const std::uint32_t count = View().ScrollCount();
-    if (count == seenScrolls_) return;
-    const std::uint32_t gap = count - seenScrolls_;
-    const int scrolled = gap > static_cast<std::uint32_t>(Screen::kRows) ? Screen::kRows : static_cast<int>(gap);
-    seenScrolls_ = count;
+    const int scrolled = page_.FollowScroll(View());
+    if (scrolled == 0) return;
     // The buffer scrolls the page as the model did: new lines under its
     // bottom row push the page up the window.
     EnsureRows(Screen::kRows);
     for (int i = 0; i < scrolled; ++i) {
-        const int last = pageTop_ + Screen::kRows - 1;
-        SetConsoleCursorPosition(user_, At(0, last < 0 ? 0 : last));
-        SetConsoleTextAttribute(user_, userAttribute_);
-        DWORD written = 0;
-        WriteConsoleW(user_, L"\n", 1, &written, nullptr);
-        CONSOLE_SCREEN_BUFFER_INFO info{};
-        GetConsoleScreenBufferInfo(user_, &info);
-        if (info.dwCursorPosition.Y > last) ++pageTop_;
+        if (!LineBelow(Screen::kRows)) ++pageTop_;
         EraseRow(pageTop_ + Screen::kRows - 1);
     }
-    std::copy(shown_.begin() + scrolled * Screen::kColumns, shown_.end(), shown_.begin());
-    std::fill(shown_.end() - scrolled * Screen::kColumns, shown_.end(), Blank());
 }
 
 void WindowsConsole::StartPage() {
-    shown_.fill(Blank());
-    shownValid_ = true;
-    pageRows_ = 1;
-    seenScrolls_ = View().ScrollCount();
+    page_.Start(Cell{' ', View().Profile().startAttribute});
+    page_.SeeScrolls(View().ScrollCount());
 }
 
 void WindowsConsole::FinishPage() {
     if (!outputIsConsole_ || fullScreen_) return;
     Locked locked;
     if (Record().restored) return;
-    // The last row that shows anything; the next page, or the prompt of the
-    // command line, starts on the row below it and below the cursor.
-    int last = 0;
-    for (int row = pageRows_; row >= 1 && last == 0; --row) {
-        for (int column = 1; column <= Screen::kColumns; ++column) {
-            if (!(shown_[static_cast<std::size_t>((row - 1) * Screen::kColumns + column - 1)] == Blank())) {
-                last = row;
-                break;
-            }
-        }
-    }
-    if (View().Row() > last && View().Column() == 1) last = View().Row() - 1;
+    // The next page, or the prompt of the command line, starts on the row
+    // below the last that shows anything and below the cursor.
+    const int last = page_.LastRow(View().Column(), View().Row());
     if (last == 0) return;
     EnsureRows(last + 1);
     pageTop_ += last;
-    pageRows_ -= last;
+    page_.SetRows(page_.Rows() - last);
     const int row = pageTop_ < 0 ? 0 : pageTop_;
     SetConsoleCursorPosition(user_, At(0, row));
     SetConsoleTextAttribute(user_, userAttribute_);

@@ -27,8 +27,9 @@
 #include <cstdint>
 
 #include "console/OutputBuffer.h"
+#include "console/Page.h"
+#include "console/PlainPage.h"
 #include "console/ScreenConsole.h"
-#include "console/ansi/Renderer.h"
 #include "console/windows/WindowsDecisions.h"
 
 namespace tintlab {
@@ -73,6 +74,7 @@ private:
     void FollowScroll();
     void WriteRun(int column, int row, int length);
     void EnsureRows(int rows);
+    bool LineBelow(int lastRow);
     void AddRow();
     void EraseRow(int bufferRow);
     void StartPage();
@@ -84,7 +86,6 @@ private:
     InputEvent NextInput(bool pointer);
     void ReadInput();
     void Push(const InputEvent& event);
-    Cell Blank() const { return Cell{' ', View().Profile().startAttribute}; }
     Handle CurrentBuffer() const { return fullScreen_ ? editor_ : user_; }
 
     Handle input_ = nullptr;
@@ -105,14 +106,12 @@ private:
     int bufferWidth_ = Screen::kColumns;
 
     // What the console shows: the editor's buffer, or the page of text in
-    // the user's buffer, whose row 1 is buffer row pageTop_ and which has
-    // pageRows_ rows so far.
+    // the user's buffer, whose row 1 is buffer row pageTop_.
     Cells shown_{};
     ChangePlan plan_;  // the rectangles of the update being shown
     bool shownValid_ = false;
+    Page page_;
     int pageTop_ = 0;
-    int pageRows_ = 1;
-    std::uint32_t seenScrolls_ = 0;
     int cursorPercent_ = -1;  // as last set on the current buffer; -1 unknown
     int cursorVisible_ = -1;
 
@@ -123,7 +122,7 @@ private:
     std::uint32_t mouseButtons_ = 0;  // the buttons held, as the last mouse event said
 
     // Text output where standard output is not a console.
-    Renderer renderer_;
+    PlainPage plain_;
     OutputBuffer out_;
 };
 

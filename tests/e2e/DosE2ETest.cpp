@@ -3,7 +3,9 @@
 // read from screenshots: each 8x16 cell's glyph against the VGA font that
 // DOSBox shows (tests/fixtures/dos/vga-font.txt) and its two colours against
 // the exact VGA palette. Exit statuses come through a batch file
-// (IF ERRORLEVEL), as a DOS user sees them.
+// (IF ERRORLEVEL), as a DOS user sees them. The editor's layouts run
+// through the suite shared with the other programs (EditorE2ETest.cpp,
+// DosBoxView.cpp); here is what only the DOS program does.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
@@ -17,170 +19,14 @@
 #include <string>
 #include <vector>
 
-#include "DosBoxSession.h"
+#include "DosRun.h"
 #include "Fixtures.h"
-#include "console/Glyphs.h"
 #include "tests/support/UsageText.h"
 
 namespace tintlab::e2e {
 namespace {
 
-const Font& VgaFont() {
-    static const Font font = ReadFont(std::string(TINTLAB_FIXTURES) + "/dos/vga-font.txt");
-    return font;
-}
-
-// A scratch directory with the program in it, mounted as C:.
-struct DosDirectory {
-    TempDirectory directory;
-    DosDirectory() { std::filesystem::copy_file(TINTLAB_DOS_PROGRAM, directory / "TINTLAB.EXE"); }
-    std::string operator/(const std::string& name) const { return directory / name; }
-};
-
-std::string Command(const std::vector<std::string>& args) {
-    std::string line = "TINTLAB.EXE";
-    for (const auto& a : args) line += " " + a;
-    return line;
-}
-
-std::string StatusLine(const char* area, unsigned value) {
-    char text[96];
-    std::snprintf(text, sizeof text, "Current work area: %s (#%03u=$%02X)", area, value, value);
-    return text;
-}
-
-// The code page 437 bytes of a fixture row (UTF-8).
-std::vector<std::uint8_t> Cp437Row(const std::string& utf8) {
-    std::vector<std::uint8_t> bytes;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
-        for (int k = 1; k < length && i + static_cast<std::size_t>(k) < utf8.size(); ++k)
-            c = c << 6 | (static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]) & 0x3F);
-        bytes.push_back(UnicodeToCp437(c));
-        i += static_cast<std::size_t>(length);
-    }
-    bytes.resize(80, ' ');
-    return bytes;
-}
-
-// Whether a cell shows the glyph in the attribute's colours: bit 7 blinks,
-// so a cell with it may also be in the blink's dark phase (background only).
-bool ShowsIn(const DosScreen& s, int column, int row, std::uint8_t glyph, unsigned attribute) {
-    const Rgb foreground = kVga[attribute & 15];
-    const Rgb background = kVga[(attribute >> 4) & 7];
-    if (s.Shows(column, row, glyph, foreground, background)) return true;
-    return (attribute & 0x80) != 0 && s.Shows(column, row, ' ', background, background);
-}
-
-// Empty where every cell of rows 1-24 shows the layout's picture in its
-// slot's attribute; else the first few cells that do not.
-std::string LayoutDifferences(const DosScreen& s, const LayoutFixture& layout,
-                              const std::vector<unsigned>& slots) {
-    std::string report;
-    int wrong = 0;
-    for (int row = 1; row <= 24; ++row) {
-        const std::vector<std::uint8_t> glyphs = Cp437Row(layout.rows[static_cast<std::size_t>(row - 1)]);
-        for (int column = 1; column <= 80; ++column) {
-            const int slot = layout.SlotAt(column, row);
-            const unsigned attribute = slots[static_cast<std::size_t>(slot - 1)];
-            const std::uint8_t glyph = glyphs[static_cast<std::size_t>(column - 1)];
-            if (ShowsIn(s, column, row, glyph, attribute)) continue;
-            if (++wrong <= 8) {
-                const DosCell cell = s.Cell(column, row);
-                char text[160];
-                std::snprintf(text, sizeof text,
-                              "(%d,%d) slot %d: want glyph %02X attribute %02X, got glyph %02X fg %02X%02X%02X bg "
-                              "%02X%02X%02X\n",
-                              column, row, slot, glyph, attribute, cell.glyph, cell.foreground.r,
-                              cell.foreground.g, cell.foreground.b, cell.background.r, cell.background.g,
-                              cell.background.b);
-                report += text;
-            }
-        }
-    }
-    if (wrong > 8) report += "... " + std::to_string(wrong) + " cells in all\n";
-    return report;
-}
-
-// clang-format off
-const char* const kAreaNames[] = {
-    "Border colour",        "Current Settings window", "Today at a Glance window", "Pending Outbound Mail window",
-    "Recent Activity window", "Transfer Status window", "Reverse video colour",    "Pop-Up window colour",
-    "Window border text",   "Window border",           "Sent modem data",          "Received modem data",
-};
-// clang-format on
-
 #define ASSERT_STARTED(session) ASSERT_TRUE((session).Started()) << (session).Failure()
-
-// --- the editor ------------------------------------------------------------
-
-struct EditorCase {
-    const char* label;
-    std::vector<std::string> args;
-    const char* layout;
-    std::vector<unsigned> slots;
-    int pageDowns;  // to reach the work area
-    const char* colourKey;
-    int slot;
-    unsigned newValue;
-};
-
-void PrintTo(const EditorCase& c, std::ostream* out) { *out << c.label; }
-
-// clang-format off
-const EditorCase kEditorCases[] = {
-    {"Eight",  Numbers(8),  "bt260", DistinctThenBuiltIn(8),  6,  "Up",   7,  0x60},
-    {"Ten",    Numbers(10), "xer1",  DistinctThenBuiltIn(10), 9,  "Down", 10, 0x71},
-    {"Twelve", Numbers(12), "xer5",  DistinctThenBuiltIn(12), 11, "Up",   12, 0xBE},
-};
-// clang-format on
-
-class DosEditorE2E : public ::testing::TestWithParam<EditorCase> {};
-
-// The picture in twelve distinct attributes, cell by cell; paging with the
-// status line; a colour key that changes its work area's cells and no
-// other; Esc, the statement and "no".
-TEST_P(DosEditorE2E, PictureColoursAndOneWorkAreaRecoloured) {
-    const EditorCase& c = GetParam();
-    const LayoutFixture layout = ReadLayout(c.layout);
-    DosDirectory dir;
-    DosBoxSession s(dir.directory.Path(), {Command(c.args)}, VgaFont());
-    ASSERT_STARTED(s);
-
-    const std::string firstStatus = StatusLine(kAreaNames[0], c.slots[0]);
-    ASSERT_TRUE(s.WaitFor([&](const DosScreen& screen) {
-        return screen.RowText(25) == firstStatus && LayoutDifferences(screen, layout, c.slots).empty();
-    })) << s.Last().Dump()
-        << LayoutDifferences(s.Last(), layout, c.slots);
-
-    for (int i = 1; i <= c.pageDowns; ++i) {
-        s.Key("Next");
-        const std::string status = StatusLine(kAreaNames[i], c.slots[static_cast<std::size_t>(i)]);
-        ASSERT_TRUE(s.WaitFor([&](const DosScreen& screen) { return screen.RowText(25) == status; }))
-            << s.Last().Dump();
-    }
-    s.Key(c.colourKey);
-    std::vector<unsigned> after = c.slots;
-    after[static_cast<std::size_t>(c.slot - 1)] = c.newValue;
-    const std::string changedStatus = StatusLine(kAreaNames[c.slot - 1], c.newValue);
-    // Each cell shows the new set: the work area's cells the new attribute,
-    // every other cell what it showed before.
-    EXPECT_TRUE(s.WaitFor([&](const DosScreen& screen) {
-        return screen.RowText(25) == changedStatus && LayoutDifferences(screen, layout, after).empty();
-    })) << s.Last().Dump()
-        << LayoutDifferences(s.Last(), layout, after);
-
-    s.Key("Escape");
-    ASSERT_TRUE(s.WaitForRow(kQuestion)) << s.Last().Dump();
-    EXPECT_EQ(s.Last().RowText(1), kHeading);
-    s.Key("n");
-    EXPECT_EQ(s.Finish(), "0") << s.Last().Dump();
-}
-
-INSTANTIATE_TEST_SUITE_P(Layouts, DosEditorE2E, ::testing::ValuesIn(kEditorCases),
-                         [](const auto& p) { return std::string(p.param.label); });
 
 // --- a whole run with a configuration file ---------------------------------
 
@@ -196,7 +42,7 @@ TEST(DosRunE2E, ConfigurationReadEditedAndSavedOverWithBackup) {
 
     ASSERT_TRUE(s.WaitForRow("Current work area: Border colour (#65535=$FFFF)")) << s.Last().Dump();
     s.Key("Next");
-    ASSERT_TRUE(s.WaitForRow(StatusLine(kAreaNames[1], 9))) << s.Last().Dump();
+    ASSERT_TRUE(s.WaitForRow(StatusLine(2, 9))) << s.Last().Dump();
     s.Key("Prior");
     ASSERT_TRUE(s.WaitForRow("Current work area: Border colour (#65535=$FFFF)")) << s.Last().Dump();
     s.Key("Escape");
@@ -270,7 +116,7 @@ TEST(DosRunE2E, OwnFileReplacedWithoutBackup) {
     WriteBytes(dir / "COLORS.CFG", SavedFile("Colors 1 2 3 4 5 6 7 8"));
     DosBoxSession s(dir.directory.Path(), {"TINTLAB.EXE /XE1"}, VgaFont());
     ASSERT_STARTED(s);
-    ASSERT_TRUE(s.WaitForRow(StatusLine(kAreaNames[0], 112))) << s.Last().Dump();
+    ASSERT_TRUE(s.WaitForRow(StatusLine(1, 112))) << s.Last().Dump();
     s.Key("Escape");
     ASSERT_TRUE(s.WaitForRow("Colors 112 9 10 11 14 12 48 7 7 7")) << s.Last().Dump();
     s.Key("Y");
@@ -360,7 +206,7 @@ TEST_P(DosRefusedE2E, ClearMessageStatusOneNothingChanged) {
 
     DosBoxSession s(dir.directory.Path(), {"TINTLAB.EXE"}, VgaFont());
     ASSERT_STARTED(s);
-    ASSERT_TRUE(s.WaitForRow(StatusLine(kAreaNames[0], 112))) << s.Last().Dump();
+    ASSERT_TRUE(s.WaitForRow(StatusLine(1, 112))) << s.Last().Dump();
     s.Key("Escape");
     ASSERT_TRUE(s.WaitForRow(kBuiltInStatement)) << s.Last().Dump();
     s.Key("y");
@@ -450,11 +296,11 @@ TEST(DosRunE2E, BreakKeysDoNotEndTheProgram) {
     DosDirectory dir;
     DosBoxSession s(dir.directory.Path(), {"TINTLAB.EXE"}, VgaFont());
     ASSERT_STARTED(s);
-    ASSERT_TRUE(s.WaitForRow(StatusLine(kAreaNames[0], 112))) << s.Last().Dump();
+    ASSERT_TRUE(s.WaitForRow(StatusLine(1, 112))) << s.Last().Dump();
     s.Key("ctrl+Pause");
     s.Key("ctrl+c");
     s.Key("Right");
-    ASSERT_TRUE(s.WaitForRow(StatusLine(kAreaNames[0], 113))) << s.Last().Dump();
+    ASSERT_TRUE(s.WaitForRow(StatusLine(1, 113))) << s.Last().Dump();
     s.Key("Escape");
     ASSERT_TRUE(s.WaitForRow("Colors 113 9 10 11 14 12 48 7")) << s.Last().Dump();
     s.Key("y");

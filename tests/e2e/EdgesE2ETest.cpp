@@ -88,12 +88,6 @@ SessionOptions Shell(const Program& program) {
 
 std::string Command(const Program& program) { return std::string("./") + program.name; }
 
-void ExpectTerminalRestored(PtySession& s, const std::string& where) {
-    EXPECT_TRUE(ModesEqual(s.Modes(), s.ModesBefore())) << where;
-    EXPECT_TRUE(s.CursorVisible()) << where;
-    EXPECT_FALSE(s.AltScreen()) << where;
-}
-
 void NoCoreFiles() {
     const rlimit none{0, 0};
     setrlimit(RLIMIT_CORE, &none);
@@ -642,6 +636,44 @@ TEST_P(EdgesE2E, WithoutAnAlternateScreenTheEditorsScreenIsCleared) {
         }
         ExpectTerminalRestored(s, where);
     }
+}
+
+// A configuration on a slow stream (tail -f into a FIFO): the editor comes
+// with the first Colors line, while the writer still holds the FIFO open
+// and the line after it is only half written.
+TEST_P(EdgesE2E, FifoWhoseWriterStaysOpenGivesTheEditorAtOnce) {
+    TempDirectory dir;
+    const std::string fifo = dir / "binkley.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    PtySession s(Launch(GetParam().path, {fifo}));
+    // Opened once the program reads it; refused (ENXIO) until then.
+    int writer = -1;
+    ASSERT_TRUE(s.WaitUntil([&] { return (writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }))
+        << s.ScreenText() << s.Stderr();
+    const std::string text = "; over a slow link\r\nColors 1 2 3 4 5 6 7 8\r\nPor";
+    EXPECT_EQ(write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    EXPECT_TRUE(s.WaitForText("Current work area: Border colour (#001=$01)")) << s.ScreenText() << s.Stderr();
+    LeaveEditor(s, GetParam());
+    s.Send("n");
+    EXPECT_EQ(Describe(s.WaitExit()), "exit 0");
+    close(writer);
+    const int heading = RowOf(s, kHeading);
+    ASSERT_NE(heading, 0) << s.ScreenText();
+    EXPECT_EQ(s.RowText(heading + 1), "Colors 1 2 3 4 5 6 7 8");
+    ExpectTerminalRestored(s, "");
+}
+
+TEST_P(EdgesE2E, MissingConfigurationFileStopsBeforeTheEditor) {
+    TempDirectory dir;
+    const std::string path = dir / "no-such-binkley.cfg";
+    PtySession s(Launch(GetParam().path, {path}));
+    EXPECT_EQ(Describe(s.WaitExit()), "exit 1");
+    const std::string message = s.Stderr();
+    EXPECT_NE(message.find(path), std::string::npos) << message;
+    EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line: " << message;
+    EXPECT_EQ(s.Output(), "") << "nothing on the screen";
+    EXPECT_TRUE(ModesEqual(s.Modes(), s.ModesBefore()));
+    EXPECT_TRUE(DirectoryEntries(dir.Path()).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, EdgesE2E, ::testing::ValuesIn(kPrograms),

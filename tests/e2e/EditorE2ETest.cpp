@@ -1,145 +1,80 @@
-// The colour editor of both programs as the user's terminal shows it: the
-// picture of each release, every cell in its work area's colours, the status
-// line, and a colour key that recolours its own work area and nothing else.
+// The colour editor of every program as its user sees it: the picture of
+// each release with every cell in its work area's colours, the status line,
+// paging, and a colour key that recolours its own work area and nothing
+// else; then Esc, the statement and "no". Built for the Unix programs, the
+// Windows programs under Wine and the DOS program in DOSBox, each read
+// back its own way (ScreenView.h).
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <ostream>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "EditorCases.h"
 #include "Fixtures.h"
 #include "Programs.h"
+#include "ScreenView.h"
 
 namespace tintlab::e2e {
 namespace {
 
-std::vector<EmulatorKey> Keys(std::size_t count, EmulatorKey key) { return std::vector<EmulatorKey>(count, key); }
-
-struct EditorCase {
-    const char* label;
-    std::vector<std::string> args;
-    const char* layout;
-    std::vector<unsigned> slots;
-    // Paging keys to reach the work area, then one colour key.
-    std::vector<EmulatorKey> paging;
-    EmulatorKey colourKey;
-    const char* areaName;
-    int slot;
-    unsigned newValue;
+class EditorE2E : public ::testing::TestWithParam<std::tuple<Program, EditorCase>> {
+protected:
+    void SetUp() override { ASSERT_TRUE(Present(std::get<0>(GetParam()))); }
 };
-
-void PrintTo(const EditorCase& c, std::ostream* out) { *out << c.label; }
-
-// clang-format off
-const EditorCase kCases[] = {
-    {"Xe1", {"/XE1"}, "xer1", kBuiltIn, {}, EmulatorKey::Right, "Border colour", 1, 113},
-    {"Xe5", {"/xe5"}, "xer5", kBuiltIn,
-     Keys(10, EmulatorKey::PageDown), EmulatorKey::Down, "Sent modem data", 11, 0x17},
-    {"Eight", Numbers(8), "bt260", DistinctThenBuiltIn(8),
-     Keys(6, EmulatorKey::PageDown), EmulatorKey::Up, "Reverse video colour", 7, 0x60},
-    {"Ten", Numbers(10), "xer1", DistinctThenBuiltIn(10),
-     {EmulatorKey::PageUp}, EmulatorKey::Down, "Window border", 10, 0x71},
-    {"Twelve", Numbers(12), "xer5", DistinctThenBuiltIn(12),
-     {EmulatorKey::PageUp}, EmulatorKey::Up, "Received modem data", 12, 0xBE},
-};
-// clang-format on
-
-std::string StatusLine(const char* area, unsigned value) {
-    char text[96];
-    std::snprintf(text, sizeof text, "Current work area: %s (#%03u=$%02X)", area, value, value);
-    return text;
-}
-
-// Rows 1-24 as shown, row by row.
-std::vector<ShownCell> TakeCells(const PtySession& s) {
-    std::vector<ShownCell> taken;
-    for (int row = 1; row <= 24; ++row) {
-        for (int column = 1; column <= 80; ++column) taken.push_back(s.Cell(column, row));
-    }
-    return taken;
-}
-
-bool SameCell(const ShownCell& a, const ShownCell& b) {
-    return a.text == b.text && ShowsTheSame(LookOf(a), LookOf(b), a.text == " ");
-}
-
-class EditorE2E : public ::testing::TestWithParam<std::tuple<Program, EditorCase>> {};
 
 TEST_P(EditorE2E, PictureColoursStatusLineAndOneWorkAreaRecoloured) {
     const Program& program = std::get<0>(GetParam());
     const EditorCase& c = std::get<1>(GetParam());
     const LayoutFixture layout = ReadLayout(c.layout);
+    const std::unique_ptr<ScreenView> view = OpenScreenView(program, c.args);
+    ScreenView& s = *view;
+    ASSERT_EQ(s.Failure(), "");
 
-    PtySession s(Launch(program.path, c.args));
-    const std::string firstStatus = StatusLine("Border colour", c.slots[0]);
-    ASSERT_TRUE(s.WaitForText(firstStatus)) << s.ScreenText() << s.Stderr();
-    EXPECT_TRUE(s.AltScreen());
-    EXPECT_FALSE(s.CursorVisible());
-    const std::string picture = PictureDifferences(s, layout);
-    EXPECT_TRUE(picture.empty()) << picture;
-    const std::string colours = ColourDifferences(s, layout, c.slots, program.os2);
-    EXPECT_TRUE(colours.empty()) << colours;
-    EXPECT_EQ(s.RowText(25), firstStatus);
-    EXPECT_EQ(LookOf(s.Cell(1, 25)), LookOf(7, program.os2)) << "the status line is light grey on black";
+    // The whole picture with the status line: on a terminal in the same
+    // update, which Wine's console and DOSBox's shots may show in parts.
+    const std::string firstStatus = StatusLine(1, c.slots[0]);
+    ASSERT_TRUE(s.WaitForRow(25, firstStatus)) << s.Dump();
+    if (!s.WholeUpdates()) s.WaitUntil([&] { return s.Differences(layout, c.slots).empty(); });
+    EXPECT_EQ(s.Differences(layout, c.slots), "") << s.Dump();
+    s.ExpectFullScreen();
 
-    for (EmulatorKey key : c.paging) s.Press(key);
-    const std::string pagedStatus = StatusLine(c.areaName, c.slots[static_cast<std::size_t>(c.slot - 1)]);
-    ASSERT_TRUE(s.WaitForText(pagedStatus)) << s.ScreenText();
-    const std::vector<ShownCell> before = TakeCells(s);
+    // One key at a time, as a user types, each seen on the status line.
+    int slot = 1;
+    for (const EmulatorKey key : c.paging) {
+        s.Press(key);
+        slot = SlotAfter(slot, key, WorkAreas(layout));
+        ASSERT_TRUE(s.WaitForRow(25, StatusLine(slot, c.slots[static_cast<std::size_t>(slot - 1)]))) << s.Dump();
+    }
+    ASSERT_EQ(slot, c.slot);
 
+    // Every cell shows the new set: the work area's cells the new attribute
+    // where it can be seen (a new foreground does not show on a blank),
+    // every other cell what it showed before.
+    const unsigned oldValue = c.slots[static_cast<std::size_t>(c.slot - 1)];
+    ASSERT_FALSE(ShowsTheSame(LookOf(oldValue, program), LookOf(c.newValue, program), false))
+        << "a change that could not be seen";
     s.Press(c.colourKey);
-    const std::string changedStatus = StatusLine(c.areaName, c.newValue);
-    ASSERT_TRUE(s.WaitForText(changedStatus)) << s.ScreenText();
-    EXPECT_EQ(s.RowText(25), changedStatus);
-    const std::vector<ShownCell> after = TakeCells(s);
+    std::vector<unsigned> after = c.slots;
+    after[static_cast<std::size_t>(c.slot - 1)] = c.newValue;
+    ASSERT_TRUE(s.WaitForRow(25, StatusLine(c.slot, c.newValue))) << s.Dump();
+    if (!s.WholeUpdates()) s.WaitUntil([&] { return s.Differences(layout, after).empty(); });
+    EXPECT_EQ(s.Differences(layout, after), "") << s.Dump();
 
-    // Every cell of the work area changes where the change can be seen (a
-    // new foreground does not show on a blank), and no cell of any other.
-    const Look oldLook = LookOf(c.slots[static_cast<std::size_t>(c.slot - 1)], program.os2);
-    const Look newLook = LookOf(c.newValue, program.os2);
-    int expectedChanges = 0;
-    std::string strays;
-    for (int row = 1; row <= 24; ++row) {
-        for (int column = 1; column <= 80; ++column) {
-            const std::size_t i = static_cast<std::size_t>((row - 1) * 80 + column - 1);
-            const bool changed = !SameCell(before[i], after[i]);
-            const bool blank = before[i].text == " ";
-            const bool shouldChange =
-                layout.SlotAt(column, row) == c.slot && !ShowsTheSame(oldLook, newLook, blank);
-            if (shouldChange) ++expectedChanges;
-            if (changed != shouldChange && strays.size() < 400) {
-                strays += "(" + std::to_string(column) + "," + std::to_string(row) + ") " +
-                          (changed ? "changed" : "unchanged") + "; ";
-            }
-        }
-    }
-    EXPECT_TRUE(strays.empty()) << "cells of other work areas changed, or of this one not: " << strays;
-    if (oldLook.background != newLook.background) {
-        EXPECT_EQ(expectedChanges, layout.CellsOfSlot(c.slot)) << "a new background shows in every cell";
-    }
-    EXPECT_GT(expectedChanges, 0);
-    std::vector<unsigned> slotsAfter = c.slots;
-    slotsAfter[static_cast<std::size_t>(c.slot - 1)] = c.newValue;
-    const std::string coloursAfter = ColourDifferences(s, layout, slotsAfter, program.os2);
-    EXPECT_TRUE(coloursAfter.empty()) << coloursAfter;
-    const std::string pictureAfter = PictureDifferences(s, layout);
-    EXPECT_TRUE(pictureAfter.empty()) << pictureAfter;
-
+    // Esc at once: the statement replaces the editor.
     s.Press(EmulatorKey::Escape);
-    ASSERT_TRUE(s.WaitForText("[y/N]?")) << s.ScreenText();
-    EXPECT_FALSE(s.AltScreen());
-    EXPECT_TRUE(s.CursorVisible());
-    s.Send("n");
-    EXPECT_EQ(Describe(s.WaitExit()), "exit 0");
+    ASSERT_TRUE(s.WaitUntil([&] { return s.RowOf(kQuestion) != 0; })) << s.Dump();
+    EXPECT_EQ(s.RowText(1), kHeading) << "on a screen of its own\n" << s.Dump();
+    s.ExpectLineMode();
+    s.Type("n");
+    EXPECT_EQ(s.Finish(), "exit 0") << s.Dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, EditorE2E,
-                         ::testing::Combine(::testing::ValuesIn(kPrograms), ::testing::ValuesIn(kCases)),
+                         ::testing::Combine(::testing::ValuesIn(kPrograms), ::testing::ValuesIn(kEditorCases)),
                          [](const ::testing::TestParamInfo<std::tuple<Program, EditorCase>>& p) {
-                             return std::string(std::get<0>(p.param).os2 ? "Os2" : "Dos") +
-                                    std::get<1>(p.param).label;
+                             return ProgramLabel(std::get<0>(p.param)) + std::get<1>(p.param).label;
                          });
 
 }  // namespace

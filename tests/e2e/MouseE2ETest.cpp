@@ -22,26 +22,6 @@ namespace {
 const char kMouseOn[] = "\x1b[?1000h\x1b[?1006h";
 const char kMouseOff[] = "\x1b[?1006l\x1b[?1000l";
 
-// The names of the twelve work areas.
-// clang-format off
-const char* const kNames[] = {
-    "Border colour",          "Current Settings window", "Today at a Glance window",
-    "Pending Outbound Mail window", "Recent Activity window", "Transfer Status window",
-    "Reverse video colour",   "Pop-Up window colour",    "Window border text",
-    "Window border",          "Sent modem data",         "Received modem data",
-};
-// clang-format on
-
-std::string Status(int slot, unsigned value) {
-    char text[96];
-    std::snprintf(text, sizeof text, "Current work area: %s (#%03u=$%02X)", kNames[slot - 1], value, value);
-    return text;
-}
-std::string Status(int slot) { return Status(slot, kBuiltIn[slot - 1]); }
-
-// The status line shows exactly this work area (trailing blanks aside).
-bool Shows(const PtySession& s, int slot) { return s.RowText(25) == Status(slot); }
-
 struct LayoutRun {
     const char* name;
     std::vector<std::string> args;
@@ -53,16 +33,6 @@ const LayoutRun kLayouts[] = {
     {"xer1", {"/XE1"}, 10},
     {"xer5", {"/XE5"}, 12},
 };
-
-// A cell of a work area: the middle one of its cells in reading order.
-void CellOfSlot(const LayoutFixture& layout, int slot, int& column, int& row) {
-    int middle = layout.CellsOfSlot(slot) / 2;
-    for (row = 1; row <= 24; ++row) {
-        for (column = 1; column <= 80; ++column) {
-            if (layout.SlotAt(column, row) == slot && middle-- == 0) return;
-        }
-    }
-}
 
 // The last time the program switched the mouse on, it switched it off later.
 bool MouseSwitchedOffAfterwards(const std::string& output) {
@@ -80,7 +50,7 @@ TEST_P(MouseE2E, ClickOnEveryWorkAreaOfEveryLayoutSelectsIt) {
         SCOPED_TRACE(run.name);
         const LayoutFixture layout = ReadLayout(run.name);
         PtySession s(Launch(GetParam().path, run.args));
-        ASSERT_TRUE(s.WaitForText(Status(1))) << s.ScreenText() << s.Stderr();
+        ASSERT_TRUE(s.WaitForText(StatusLine(1))) << s.ScreenText() << s.Stderr();
         EXPECT_TRUE(s.MouseReported());
         EXPECT_NE(s.Output().find(kMouseOn), std::string::npos);
 
@@ -90,7 +60,7 @@ TEST_P(MouseE2E, ClickOnEveryWorkAreaOfEveryLayoutSelectsIt) {
             int row = 0;
             CellOfSlot(layout, slot, column, row);
             s.Click(column, row);
-            EXPECT_TRUE(s.WaitUntil([&] { return Shows(s, slot); }))
+            EXPECT_TRUE(s.WaitUntil([&] { return ShowsArea(s, slot); }))
                 << "click on (" << column << "," << row << "): " << s.RowText(25);
         }
         const std::vector<unsigned> slots = kBuiltIn;
@@ -115,14 +85,14 @@ TEST_P(MouseE2E, WheelPagesAndEveryOtherReportIsSwallowed) {
     options.columns = 100;
     options.rows = 30;
     PtySession s(options);
-    ASSERT_TRUE(s.WaitForText(Status(1))) << s.ScreenText() << s.Stderr();
+    ASSERT_TRUE(s.WaitForText(StatusLine(1))) << s.ScreenText() << s.Stderr();
 
     s.Click(40, 12, 4);  // wheel up: the last work area
-    ASSERT_TRUE(s.WaitUntil([&] { return Shows(s, 12); })) << s.RowText(25);
+    ASSERT_TRUE(s.WaitUntil([&] { return ShowsArea(s, 12); })) << s.RowText(25);
     s.Click(40, 12, 5);  // wheel down: past the last, the first
-    ASSERT_TRUE(s.WaitUntil([&] { return Shows(s, 1); })) << s.RowText(25);
+    ASSERT_TRUE(s.WaitUntil([&] { return ShowsArea(s, 1); })) << s.RowText(25);
     s.Click(40, 12, 5);
-    ASSERT_TRUE(s.WaitUntil([&] { return Shows(s, 2); })) << s.RowText(25);
+    ASSERT_TRUE(s.WaitUntil([&] { return ShowsArea(s, 2); })) << s.RowText(25);
 
     struct Report {
         const char* what;
@@ -156,12 +126,12 @@ TEST_P(MouseE2E, WheelPagesAndEveryOtherReportIsSwallowed) {
         s.Send(r.bytes);
         s.Press(EmulatorKey::PageDown);
         area = area % 12 + 1;
-        EXPECT_TRUE(s.WaitUntil([&] { return Shows(s, area); })) << r.what << ": " << s.RowText(25);
+        EXPECT_TRUE(s.WaitUntil([&] { return ShowsArea(s, area); })) << r.what << ": " << s.RowText(25);
     }
 
     // A click as terminals send it, straight, still selects.
     s.Send("\x1b[<0;60;4M\x1b[<0;60;4m");
-    EXPECT_TRUE(s.WaitUntil([&] { return Shows(s, 7); })) << s.RowText(25);
+    EXPECT_TRUE(s.WaitUntil([&] { return ShowsArea(s, 7); })) << s.RowText(25);
     const std::string picture = PictureDifferences(s, ReadLayout("xer5"));
     EXPECT_TRUE(picture.empty()) << picture;
 
@@ -186,7 +156,7 @@ TEST_P(MouseE2E, ClicksAtTheQuestionAndThePromptDoNothing) {
     SessionOptions options = Launch(GetParam().path);
     options.directory = dir.Path();
     PtySession s(options);
-    ASSERT_TRUE(s.WaitForText(Status(1))) << s.ScreenText() << s.Stderr();
+    ASSERT_TRUE(s.WaitForText(StatusLine(1))) << s.ScreenText() << s.Stderr();
     s.Press(EmulatorKey::Escape);
     ASSERT_TRUE(s.WaitForText("[y/N]?")) << s.ScreenText();
     EXPECT_FALSE(s.MouseReported());
@@ -208,7 +178,7 @@ TEST_P(MouseE2E, ReportingEndsWithTheProgramAndWithAnEndingSignal) {
     for (const int sig : {0, SIGTERM, SIGHUP}) {
         const std::string where = sig == 0 ? "normal end" : strsignal(sig);
         PtySession s(Launch(GetParam().path));
-        ASSERT_TRUE(s.WaitForText(Status(1))) << where << s.ScreenText() << s.Stderr();
+        ASSERT_TRUE(s.WaitForText(StatusLine(1))) << where << s.ScreenText() << s.Stderr();
         ASSERT_TRUE(s.MouseReported()) << where;
         if (sig == 0) {
             s.Press(EmulatorKey::Escape);
@@ -234,7 +204,7 @@ TEST_P(MouseE2E, StoppedWithoutTheMouseAndContinuedWithIt) {
     PtySession shell(options);
     ASSERT_TRUE(shell.WaitForText("$"));
     shell.Send(std::string(GetParam().path) + " /XE1\r");
-    ASSERT_TRUE(shell.WaitForText(Status(1))) << shell.ScreenText();
+    ASSERT_TRUE(shell.WaitForText(StatusLine(1))) << shell.ScreenText();
     ASSERT_TRUE(shell.MouseReported());
 
     int foreground = 0;
@@ -247,10 +217,10 @@ TEST_P(MouseE2E, StoppedWithoutTheMouseAndContinuedWithIt) {
     EXPECT_FALSE(shell.MouseReported()) << "the shell's terminal while stopped";
 
     shell.Send("fg\r");
-    ASSERT_TRUE(shell.WaitUntil([&] { return shell.AltScreen() && Shows(shell, 1); })) << shell.ScreenText();
+    ASSERT_TRUE(shell.WaitUntil([&] { return shell.AltScreen() && ShowsArea(shell, 1); })) << shell.ScreenText();
     EXPECT_TRUE(shell.MouseReported());
     shell.Click(3, 2);  // the title of Current Settings: Window border text
-    ASSERT_TRUE(shell.WaitUntil([&] { return Shows(shell, 9); })) << shell.RowText(25);
+    ASSERT_TRUE(shell.WaitUntil([&] { return ShowsArea(shell, 9); })) << shell.RowText(25);
     shell.Press(EmulatorKey::Escape);
     ASSERT_TRUE(shell.WaitForText("[y/N]?"));
     EXPECT_FALSE(shell.MouseReported());
@@ -290,7 +260,7 @@ TEST_P(MouseE2E, ScoKeysKeepEveryReportOff) {
         if (write(STDOUT_FILENO, left, sizeof left - 1) < 0) _exit(127);
     };
     PtySession s(options);
-    ASSERT_TRUE(s.WaitForText(Status(1))) << s.ScreenText() << s.Stderr();
+    ASSERT_TRUE(s.WaitForText(StatusLine(1))) << s.ScreenText() << s.Stderr();
     ASSERT_EQ(s.Output().find("\x1b[?1000h\x1b[?1004h"), 0u) << "left on before the program";
     EXPECT_FALSE(s.MouseReported());
     for (const char* off : {"\x1b[?1000l", "\x1b[?1004l"})
@@ -319,7 +289,7 @@ TEST_P(MouseE2E, ScoKeysKeepReportsOffAfterAStop) {
     PtySession shell(options);
     ASSERT_TRUE(shell.WaitForText("$"));
     shell.Send(std::string(GetParam().path) + "\r");
-    ASSERT_TRUE(shell.WaitForText(Status(1))) << shell.ScreenText();
+    ASSERT_TRUE(shell.WaitForText(StatusLine(1))) << shell.ScreenText();
     for (const char* phase : {"editor", "prompt"}) {
         int foreground = 0;
         ASSERT_TRUE(shell.WaitUntil([&] {
@@ -342,7 +312,7 @@ TEST_P(MouseE2E, ScoKeysKeepReportsOffAfterAStop) {
         ASSERT_TRUE(after("\x1b[?1004l")) << phase << ": switched off again";
         EXPECT_FALSE(shell.MouseReported()) << phase;
         if (std::string(phase) == "editor") {
-            ASSERT_TRUE(shell.WaitUntil([&] { return shell.AltScreen() || Shows(shell, 1); })) << phase;
+            ASSERT_TRUE(shell.WaitUntil([&] { return shell.AltScreen() || ShowsArea(shell, 1); })) << phase;
             shell.Press(EmulatorKey::Escape);
             ASSERT_TRUE(shell.WaitForText("[y/N]?")) << shell.ScreenText();
             shell.Send("y");

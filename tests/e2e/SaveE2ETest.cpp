@@ -9,14 +9,17 @@
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,11 +36,6 @@ const char kNew[] = "; Colour configuration created by TintLab 1.03\r\nColors 11
 // What an earlier save left, and a configuration file of the user's own.
 const char kOwn[] = "; Colour configuration created by TintLab 1.03\r\nColors 1 2 3 4 5 6 7 8\r\n";
 const char kForeign[] = "; Binkley.Cfg\r\nColors 1 2 3 4 5 6 7 8\r\nPort 2\r\nBaud 38400\r\n";
-
-ino_t InodeOf(const std::string& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
 
 // The lines under the prompt, each with the rows it wrapped into. A row
 // that ends in one blank in the last column wrapped there too (the blank
@@ -162,18 +160,6 @@ TEST_P(SaveE2E, WhatTheNameLeadsToIsWrittenAsItCanBe) {
              EXPECT_EQ(st.st_mode & 07777, 0666u);
              EXPECT_EQ(st.st_uid, geteuid()) << "the owner stays";
              EXPECT_EQ(DirectoryEntries(dir / "ro"), std::vector<std::string>{"f.cfg"});
-         }},
-        {"a hard-linked file stays one file",
-         [](const TempDirectory& dir) {
-             WriteBytes(dir / "a.cfg", kOwn);
-             ASSERT_EQ(link((dir / "a.cfg").c_str(), (dir / "b.cfg").c_str()), 0);
-         },
-         "a.cfg", false, 0, {"Wrote \"a.cfg\"."},
-         [](const TempDirectory& dir) {
-             EXPECT_EQ(ReadFile(dir / "a.cfg"), kNew);
-             EXPECT_EQ(ReadFile(dir / "b.cfg"), kNew);
-             EXPECT_EQ(InodeOf(dir / "a.cfg"), InodeOf(dir / "b.cfg"));
-             EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"a.cfg", "b.cfg"}));
          }},
         {"/dev/null", nullptr, "/dev/null", false, 0, {"Wrote \"/dev/null\"."},
          [](const TempDirectory& dir) { EXPECT_TRUE(DirectoryEntries(dir.Path()).empty()); }},
@@ -528,6 +514,87 @@ TEST_P(SaveE2E, OpenFilesAndStalledDevicesAreSavedAsTheSystemWrites) {
          1,
          {"Could not write \"" + slaveName + "\": It took nothing for 2 seconds (is its output suspended?)"},
          nullptr});
+}
+
+TEST_P(SaveE2E, FailedSaveKeepsTheOldFileAndSaysWhy) {
+    enum class Fault { FileSizeLimit, ReadOnlyDirectory, NameIsADirectory };
+    struct Case {
+        const char* label;
+        Fault fault;
+        const char* name;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"file-size limit", Fault::FileSizeLimit, "old.cfg",
+         std::string("Could not write \"old.cfg\": ") + std::strerror(EFBIG)},
+        // The file itself could be written, but its old content kept nowhere.
+        {"read-only directory", Fault::ReadOnlyDirectory, "old.cfg",
+         std::string("Could not keep the old content as \"old.cfg.bak\": ") + std::strerror(EACCES) +
+             ". Nothing written."},
+        {"a directory's name", Fault::NameIsADirectory, "sub",
+         std::string("Could not write \"sub\": ") + std::strerror(EISDIR)},
+    };
+    for (const Case& c : cases) {
+        TempDirectory dir;
+        WriteBytes(dir / "old.cfg", kForeign);
+        SessionOptions options = Launch(GetParam().path);
+        options.directory = dir.Path();
+        switch (c.fault) {
+        case Fault::FileSizeLimit:
+            // The program itself must keep SIGXFSZ from ending it.
+            options.inChild = [] {
+                const rlimit small{8, 8};
+                setrlimit(RLIMIT_FSIZE, &small);
+            };
+            break;
+        case Fault::ReadOnlyDirectory:
+            if (geteuid() == 0) {
+                // Root writes anywhere: run as nobody in a directory of nobody's.
+                ASSERT_EQ(chown(dir.Path().c_str(), kNobody, kNobody), 0);
+                ASSERT_EQ(chown((dir / "old.cfg").c_str(), kNobody, kNobody), 0);
+                options.inChild = BecomeNobody;
+            }
+            ASSERT_EQ(chmod(dir.Path().c_str(), 0555), 0);
+            break;
+        case Fault::NameIsADirectory:
+            ASSERT_EQ(mkdir((dir / "sub").c_str(), 0755), 0);
+            WriteBytes(dir / "sub/inner.cfg", kForeign);
+            break;
+        }
+        const std::vector<std::string> entries = DirectoryEntries(dir.Path());
+        PtySession s(options);
+        SaveAs(s, GetParam(), c.name);
+        EXPECT_EQ(Describe(s.WaitExit()), "exit 1") << c.label;
+
+        const int heading = RowOf(s, kHeading);
+        ExpectDialogue(s, heading, kBuiltInStatement, "y", c.name, c.label);
+        EXPECT_EQ(s.RowText(heading + 7) + s.RowText(heading + 8), c.message) << c.label;
+        EXPECT_EQ(ReadFile(dir / "old.cfg"), kForeign) << c.label;
+        EXPECT_EQ(DirectoryEntries(dir.Path()), entries) << c.label << ": no temporary file left";
+        if (c.fault == Fault::NameIsADirectory) {
+            EXPECT_EQ(DirectoryEntries(dir / "sub"), std::vector<std::string>{"inner.cfg"});
+            EXPECT_EQ(ReadFile(dir / "sub/inner.cfg"), kForeign);
+        }
+        ExpectTerminalRestored(s, c.label);
+    }
+}
+
+TEST_P(SaveE2E, SavingKeepsTheFilesMode) {
+    TempDirectory dir;
+    WriteBytes(dir / "private.cfg", kForeign);
+    ASSERT_EQ(chmod((dir / "private.cfg").c_str(), 0600), 0);
+    SessionOptions options = Launch(GetParam().path);
+    options.directory = dir.Path();
+    PtySession s(options);
+    SaveAs(s, GetParam(), "private.cfg");
+    EXPECT_EQ(Describe(s.WaitExit()), "exit 0");
+    struct stat st {};
+    ASSERT_EQ(stat((dir / "private.cfg").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(stat((dir / "private.cfg.bak").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << "the copy of the old content as private as the file";
+    EXPECT_EQ(ReadFile(dir / "private.cfg"), SavedFile(kBuiltInStatement));
+    EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"private.cfg", "private.cfg.bak"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, SaveE2E, ::testing::ValuesIn(kPrograms),

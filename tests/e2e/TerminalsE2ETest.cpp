@@ -20,12 +20,6 @@ using namespace std::chrono_literals;
 
 enum class Palette { Exact, Fixed256, Ansi16, Ansi8, Ansi8Steady };
 
-// PC colour number to the ANSI colour index of the same colour.
-int Ansi(int pc) {
-    static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    return kAnsi[pc & 7] + (pc & 8);
-}
-
 // The entry of xterm's fixed palette (16 to 255) nearest to a colour.
 int Nearest256(const Rgb& c) {
     static constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
@@ -59,23 +53,23 @@ void ExpectColours(const ShownCell& c, int fg, int bg, Palette palette, const st
         EXPECT_EQ(c.backgroundIndex, Nearest256(kVga[bg])) << where;
         break;
     case Palette::Ansi16:
-        EXPECT_EQ(c.foregroundIndex, Ansi(fg)) << where;
-        EXPECT_EQ(c.backgroundIndex, Ansi(bg)) << where;
+        EXPECT_EQ(c.foregroundIndex, AnsiColour(fg)) << where;
+        EXPECT_EQ(c.backgroundIndex, AnsiColour(bg)) << where;
         break;
     case Palette::Ansi8:
-        EXPECT_EQ(c.foregroundIndex, Ansi(fg & 7)) << where;
+        EXPECT_EQ(c.foregroundIndex, AnsiColour(fg & 7)) << where;
         EXPECT_EQ(c.bold, fg >= 8) << where;
-        EXPECT_EQ(c.backgroundIndex, Ansi(bg & 7)) << where;
+        EXPECT_EQ(c.backgroundIndex, AnsiColour(bg & 7)) << where;
         EXPECT_EQ(c.blink, bg >= 8) << where << ": the Linux console shows blink as a bright background";
         break;
     case Palette::Ansi8Steady:
         // Other 8-colour terminals blink where asked to: a bright background
         // shows dark instead. A blank shows no foreground.
         if (c.text != " ") {
-            EXPECT_EQ(c.foregroundIndex, Ansi(fg & 7)) << where;
+            EXPECT_EQ(c.foregroundIndex, AnsiColour(fg & 7)) << where;
             EXPECT_EQ(c.bold, fg >= 8) << where;
         }
-        EXPECT_EQ(c.backgroundIndex, Ansi(bg & 7)) << where;
+        EXPECT_EQ(c.backgroundIndex, AnsiColour(bg & 7)) << where;
         EXPECT_FALSE(c.blink) << where;
         break;
     }

@@ -3,9 +3,9 @@
 #   - the layers stand in this order, and a file includes nothing of a layer
 #     above its own: console/, colours/, editor/, app/, picture/;
 #   - a system's console (console/ansi/, unix/, windows/, dos/) is included
-#     by console/SystemConsole.h alone, and by no other system's folder; the
-#     Unix terminal builds on the terminal protocol of console/ansi/, and the
-#     Windows console (for now) on its renderer's output buffer;
+#     by console/SystemConsole.h alone, and by no other system's folder but
+#     the Unix terminal, which builds on the terminal protocol of
+#     console/ansi/;
 #   - outside console/, nothing reaches a terminal: no terminal header, no
 #     escape sequence, no call of the Windows console. Exempt: the inode
 #     flags of saved files (an ioctl on a file, never on a terminal), and
@@ -79,8 +79,7 @@ foreach(source IN LISTS sources)
         string(APPEND faults "${source}:${number}: a layer above: ${line}\n")
       elseif(their_system AND NOT their_system STREQUAL own_system)
         if(NOT (source STREQUAL "console/SystemConsole.h"
-                OR (own_system STREQUAL "unix" AND their_system STREQUAL "ansi")
-                OR (source STREQUAL "console/windows/WindowsConsole.h" AND included STREQUAL "console/ansi/Renderer.h")))
+                OR (own_system STREQUAL "unix" AND their_system STREQUAL "ansi")))
           string(APPEND faults "${source}:${number}: another system's console: ${line}\n")
         endif()
       endif()

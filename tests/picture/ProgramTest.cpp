@@ -5,7 +5,6 @@
 #include <pty.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
 
@@ -17,55 +16,25 @@
 #include "colours/Statement.h"
 #include "console/Glyphs.h"
 #include "picture/Picture.h"
+#include "tests/picture/RunPicture.h"
 #include "tests/support/TestFiles.h"
 
 namespace tintlab {
 namespace {
-
-constexpr const char* kDate = "1798200000";  // 2026-12-25
-
-struct Outcome {
-    int status = -1;  // the exit status, or -1 for a signal
-    std::string out, err;
-};
 
 struct Limits {
     rlim_t fileSize = RLIM_INFINITY;
     mode_t umask = 022;
 };
 
-// Runs the program with these arguments in dir; stdout and stderr go to
-// files there, which the caller's listing leaves out.
 Outcome RunPicture(const TempDirectory& dir, const std::vector<std::string>& args, Limits limits = {}) {
-    const std::string out = dir / ".stdout", err = dir / ".stderr";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int in = open("/dev/null", O_RDONLY);
-        if (o < 0 || e < 0 || in < 0 || chdir(dir.Path().c_str()) != 0) _exit(126);
-        dup2(in, 0);
-        dup2(o, 1);
-        dup2(e, 2);
+    std::vector<std::string> argv{TINTLAB_PICTURE_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunPictureProgram(dir, argv, {}, [limits] {
         const rlimit limit{limits.fileSize, limits.fileSize};
         setrlimit(RLIMIT_FSIZE, &limit);
         umask(limits.umask);
-        setenv("SOURCE_DATE_EPOCH", kDate, 1);
-        std::vector<char*> argv{const_cast<char*>(TINTLAB_PICTURE_PROGRAM)};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    Outcome run;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadFile(out);
-    run.err = ReadFile(err);
-    unlink(out.c_str());
-    unlink(err.c_str());
-    return run;
+    });
 }
 
 // The twelve distinct attributes of the picture tests, as the command line gives them.
@@ -162,7 +131,7 @@ TEST(PictureProgram, WritesEachFormatForEveryLayoutAndTarget) {
                     std::string expected;
                 } files[] = {
                     {"picture.ans", AnsiArt(screen, profile->bit7, SauceTitle(colours),
-                                            FormatStatement(colours).text, SauceDateOf(std::stoll(kDate)))},
+                                            FormatStatement(colours).text, SauceDateOf(std::stoll(kPictureDate)))},
                     {"picture.svg", SvgPicture(screen, profile->bit7, title)},
                     {"picture.PNG", png},
                 };
@@ -282,19 +251,11 @@ TEST(PictureProgram, UsageAndATerminalAsStandardOutput) {
     // A PNG would garble the terminal: refused, and nothing reaches it.
     int master = -1, slave = -1;
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(slave, 1);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 2);
-        execl(TINTLAB_PICTURE_PROGRAM, TINTLAB_PICTURE_PROGRAM, "--format", "png", "--output", "-", "/XE5",
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    const Outcome png =
+        RunPictureProgram(dir, {TINTLAB_PICTURE_PROGRAM, "--format", "png", "--output", "-", "/XE5"}, {},
+                          [slave] { dup2(slave, 1); });
     close(slave);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_EQ(png.status, 1);
     fcntl(master, F_SETFL, O_NONBLOCK);
     char byte = 0;
     EXPECT_LE(read(master, &byte, 1), 0) << "bytes reached the terminal";

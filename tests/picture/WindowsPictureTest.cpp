@@ -1,9 +1,5 @@
 // tintlab-picture.exe under Wine: the same ANSI art and SVG as the Unix
 // program for every layout and target, and its refusals.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,45 +7,17 @@
 
 #include "colours/Statement.h"
 #include "picture/Picture.h"
+#include "tests/picture/RunPicture.h"
 #include "tests/support/TestFiles.h"
 
 namespace tintlab {
 namespace {
 
-constexpr const char* kDate = "1798200000";
-
-struct Outcome {
-    int status = -1;
-    std::string err;
-};
-
 Outcome RunUnderWine(const TempDirectory& dir, const std::vector<std::string>& args) {
-    const std::string err = dir / ".stderr";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int null = open("/dev/null", O_RDWR);
-        if (e < 0 || null < 0 || chdir(dir.Path().c_str()) != 0) _exit(126);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(e, 2);
-        setenv("WINEPREFIX", TINTLAB_WINEPREFIX, 1);
-        setenv("WINEDEBUG", "-all", 1);
-        setenv("SOURCE_DATE_EPOCH", kDate, 1);
-        unsetenv("DISPLAY");
-        std::vector<char*> argv{const_cast<char*>(TINTLAB_WINE), const_cast<char*>(TINTLAB_WINDOWS_PICTURE)};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    Outcome run;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.err = ReadFile(err);
-    unlink(err.c_str());
-    return run;
+    std::vector<std::string> argv{TINTLAB_WINE, TINTLAB_WINDOWS_PICTURE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunPictureProgram(dir, argv,
+                             {std::string("WINEPREFIX=") + TINTLAB_WINEPREFIX, "WINEDEBUG=-all", "DISPLAY"});
 }
 
 TEST(WindowsPicture, WritesTheSameArtAndSvgAsTheUnixProgram) {
@@ -69,7 +37,7 @@ TEST(WindowsPicture, WritesTheSameArtAndSvgAsTheUnixProgram) {
                 std::string expected;
             } files[] = {
                 {"picture.ans", AnsiArt(screen, profile->bit7, SauceTitle(colours), FormatStatement(colours).text,
-                                        SauceDateOf(std::stoll(kDate)))},
+                                        SauceDateOf(std::stoll(kPictureDate)))},
                 {"picture.svg", SvgPicture(screen, profile->bit7, PictureTitle(colours))},
             };
             for (const auto& file : files) {

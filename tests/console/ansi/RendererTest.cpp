@@ -19,9 +19,10 @@ std::string Sgr(std::uint8_t attribute, ColourMode mode = ColourMode::TrueColour
 }
 
 struct Fixture {
-    explicit Fixture(RendererSetup setup = {}, const TargetProfile& profile = kOs2Profile) : screen(profile) {
-        setup.colours = ColourMode::TrueColour;
-        renderer.Setup(setup);
+    explicit Fixture(TerminalCapabilities capabilities = {}, const TargetProfile& profile = kOs2Profile)
+        : screen(profile) {
+        capabilities.colours = ColourMode::TrueColour;
+        renderer.SetCapabilities(capabilities);
     }
     std::string Render(bool cursorVisible = false) {
         out.Clear();
@@ -48,17 +49,18 @@ struct Terminal {
 };
 
 struct FullScreen {
-    explicit FullScreen(Terminal t = {}, const TargetProfile& profile = kOs2Profile, RendererSetup setup = {})
+    explicit FullScreen(Terminal t = {}, const TargetProfile& profile = kOs2Profile,
+                        TerminalCapabilities capabilities = {})
         : screen(profile) {
-        setup.colours = t.mode;
-        setup.bit7 = profile.bit7;
-        setup.backColourErase = t.bce;
-        setup.eraseChars = t.ech ? "\x1b[%p1%dX" : "";
-        setup.columnAddress = t.columnAndRow ? "\x1b[%i%p1%dG" : "";
-        setup.rowAddress = t.columnAndRow ? "\x1b[%i%p1%dd" : "";
-        setup.marginWaits = t.marginWaits;
-        setup.autoMargins = t.autoMargins;
-        renderer.Setup(setup);
+        capabilities.colours = t.mode;
+        capabilities.bit7 = profile.bit7;
+        capabilities.backColourErase = t.bce;
+        capabilities.eraseChars = t.ech ? "\x1b[%p1%dX" : "";
+        capabilities.columnAddress = t.columnAndRow ? "\x1b[%i%p1%dG" : "";
+        capabilities.rowAddress = t.columnAndRow ? "\x1b[%i%p1%dd" : "";
+        capabilities.marginWaits = t.marginWaits;
+        capabilities.autoMargins = t.autoMargins;
+        renderer.SetCapabilities(capabilities);
         renderer.StartFullScreen();
         renderer.SetTerminalSize(t.columns, t.rows);
     }
@@ -332,10 +334,10 @@ TEST(Renderer, RunsOfOneGlyphAreRepeatedWhereTheTerminalRepeats) {
     };
     // clang-format on
     for (const Case& c : cases) {
-        RendererSetup setup;
-        setup.glyphs = c.glyphs;
-        setup.repeats = c.repeats;
-        FullScreen f(c.terminal, kOs2Profile, setup);
+        TerminalCapabilities capabilities;
+        capabilities.glyphs = c.glyphs;
+        capabilities.repeats = c.repeats;
+        FullScreen f(c.terminal, kOs2Profile, capabilities);
         f.Cleared(0x17);
         const std::uint8_t attribute = c.text[1] == ' ' ? 0x4E : 0x1E;
         f.Write(c.column, 3, attribute, c.text.c_str());
@@ -344,9 +346,9 @@ TEST(Renderer, RunsOfOneGlyphAreRepeatedWhereTheTerminalRepeats) {
 
     // A repeat follows its glyph at once, in the pen it was written in: a
     // change of colour within the run is a glyph of its own again.
-    RendererSetup setup;
-    setup.repeats = true;
-    FullScreen f({}, kOs2Profile, setup);
+    TerminalCapabilities capabilities;
+    capabilities.repeats = true;
+    FullScreen f({}, kOs2Profile, capabilities);
     f.Cleared(0x17);
     f.Write(1, 4, 0x1E, "\xC4\xC4\xC4\xC4");
     f.Write(5, 4, 0x1C, "\xC4\xC4\xC4\xC4");
@@ -370,12 +372,12 @@ TEST(Renderer, FirstFrameClearsInTheCheapestBackground) {
 }
 
 TEST(Renderer, LineDrawingSetOnlyAroundLineCharacters) {
-    RendererSetup setup;
-    setup.glyphs = GlyphMode::Acs;
-    setup.acsc = "qqxxllkk";
-    setup.enterAcs = "\x0e";
-    setup.exitAcs = "\x0f";
-    FullScreen f({}, kOs2Profile, setup);
+    TerminalCapabilities capabilities;
+    capabilities.glyphs = GlyphMode::Acs;
+    capabilities.acsc = "qqxxllkk";
+    capabilities.enterAcs = "\x0e";
+    capabilities.exitAcs = "\x0f";
+    FullScreen f({}, kOs2Profile, capabilities);
     f.Cleared(0x17);
     // Blanks and capitals are the same in both sets; lower case is not.
     f.Write(1, 2, 0x1E, "\xDA\xC4 AB \xC4\xBFz");
@@ -414,10 +416,10 @@ TEST(Renderer, LineModeWritesTextBelowTheCursorInTheTerminalsColours) {
 }
 
 TEST(Renderer, PlainOutputIsTextOnly) {
-    RendererSetup setup;
-    setup.plain = true;
-    setup.glyphs = GlyphMode::Ascii;
-    Fixture f(setup, kDosProfile);
+    TerminalCapabilities capabilities;
+    capabilities.plain = true;
+    capabilities.glyphs = GlyphMode::Ascii;
+    Fixture f(capabilities, kDosProfile);
     f.renderer.StartPage();
     f.screen.SetAttribute(0x1E);
     f.screen.Write("a b\n\r\xDA\xC4\xBF");
@@ -428,12 +430,12 @@ TEST(Renderer, PlainOutputIsTextOnly) {
 }
 
 TEST(Renderer, AlternateCharacterSetForLineDrawing) {
-    RendererSetup setup;
-    setup.glyphs = GlyphMode::Acs;
-    setup.acsc = "qqxxllkk";
-    setup.enterAcs = "<";
-    setup.exitAcs = ">";
-    Fixture f(setup);
+    TerminalCapabilities capabilities;
+    capabilities.glyphs = GlyphMode::Acs;
+    capabilities.acsc = "qqxxllkk";
+    capabilities.enterAcs = "<";
+    capabilities.exitAcs = ">";
+    Fixture f(capabilities);
     f.renderer.StartPage();
     f.screen.Write("\xDA\xC4\xBFz\xC1");  // the last has no acsc pair here: ASCII
     EXPECT_EQ(f.Render(), "\x1b[?25l\x1b[0m<lqk>z+");
