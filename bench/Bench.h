@@ -95,8 +95,10 @@ struct Measured {
     std::size_t os2FrameBytes = 0;  // what tintlab-os2 sent up to its first frame
     long os2HwmKb = -1;
     double startupInstructions = -1;  // tintlab-os2 / tintlab_curses, exec to the first frame
-    double configToWc = -1;           // reading a large file / wc -l
+    double configToWc = -1;           // reading a large Binkley.Cfg-like file / wc -l
     double configInstructionsPerByte = -1;
+    double commentsToWc = -1;  // the same for a file of comment lines
+    double commentsInstructionsPerByte = -1;
     long long colourKeyInstructions = -1;  // the most of any work area
     long long pagingKeyInstructions = -1;
     FrameFigures frames;

@@ -1,6 +1,9 @@
-// Configuration reading: a large file without a Colors statement, read by
-// the program's reader and counted by wc -l in the same run.
+// Configuration reading: two large files, read by the program's reader and
+// counted by wc -l in the same run: one as a real Binkley.Cfg reads (keyword
+// lines, many of them starting with C, comments and blank lines, the Colors
+// statement last) and one of comment lines only.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,41 +21,111 @@
 namespace tintlab::bench {
 namespace {
 
-bool WriteFillerFile(const char* path, long long bytes) {
+// The lines of a BinkleyTerm configuration as sysops write them: most begin
+// with a keyword, many of those with C (some much like the statement's),
+// between comments, blank lines and indented ones. None is a statement.
+// clang-format off
+constexpr const char* kBinkleyLines[] = {
+    "; BinkleyTerm configuration of a small node",
+    "System      The Example Board",
+    "Sysop       Jane Operator",
+    "Address     2:280/1234@fidonet",
+    "",
+    "Port        2",
+    "Baud        38400",
+    "Carrier     80",
+    "CarrierMask 128",
+    "Init        ATZ|~AT&C1&D2|",
+    "Dial        ATDT",
+    "CostFile    C:\\BINK\\COST.CFG",
+    "CaptureFile C:\\BINK\\CAPTURE.LOG",
+    "CallBack    0",
+    "Colours     7 7 7",
+    "ColorScheme Default",
+    ";Colors     112 9 10 11 14 12 48 7",
+    "  ; the mailer's paths",
+    "Hold        C:\\BINK\\OUTBOUND\\",
+    "NetFile     C:\\BINK\\INBOUND\\",
+    "NodeList    C:\\NODELIST\\",
+    "Downloads   C:\\FILES\\INBOUND\\",
+    "StatusLog   C:\\BINK\\BINK.LOG",
+    "LogLevel    4",
+    "   ",
+    "CurMudgeon",
+    "Cursor      24 0",
+    "ConnectTimeout 60",
+    "Chat        C:\\BINK\\CHAT.EXE",
+    "\tCheckPath  C:\\BINK\\",
+    "Color       7",
+    "cost        1 2 3",
+    "Event       All 00:00 24:00",
+    "Gong",
+    "Unattended",
+};
+// clang-format on
+constexpr const char kBinkleyTail[] = "Colors 112 9 10 11 14 12 48 7 7 7 7 7\r\n";
+
+// A file of about bytes: the block of lines (each ending in CR LF, as a DOS
+// text file has them) again and again, then the tail.
+bool WriteRepeated(const char* path, long long bytes, const std::string& block, const char* tail) {
     std::FILE* file = std::fopen(path, "wb");
     if (file == nullptr) return false;
-    // Lines of 60 printable characters and CR LF, as a DOS text file has them;
-    // each starts with a comment mark, so none is a statement.
-    constexpr int kLine = 62;
-    constexpr int kLinesPerBlock = 1024;
-    static char block[kLine * kLinesPerBlock];
-    for (int l = 0; l < kLinesPerBlock; ++l) {
-        char* line = block + l * kLine;
-        line[0] = ';';
-        for (int i = 1; i < 60; ++i) line[i] = static_cast<char>(0x20 + (l * 31 + i * 7) % 95);
-        line[60] = '\r';
-        line[61] = '\n';
-    }
     long long written = 0;
     bool ok = true;
-    while (ok && written < bytes) {
-        ok = std::fwrite(block, 1, sizeof block, file) == sizeof block;
-        written += static_cast<long long>(sizeof block);
+    while (ok && !block.empty() && written + static_cast<long long>(block.size()) <= bytes) {
+        ok = std::fwrite(block.data(), 1, block.size(), file) == block.size();
+        written += static_cast<long long>(block.size());
     }
+    ok = ok && std::fputs(tail, file) >= 0;
     ok = std::fclose(file) == 0 && ok;
     return ok;
 }
 
-// Wall seconds of `wc -l path`, its output thrown away; negative where it
-// did not run.
-double WcSeconds(const std::string& path) {
+std::string BinkleyBlock() {
+    std::string lines;
+    for (const char* line : kBinkleyLines) (lines += line) += "\r\n";
+    std::string block;
+    while (block.size() < 64 * 1024) block += lines;
+    return block;
+}
+
+// Lines of 60 printable characters, each starting with a comment mark.
+std::string CommentBlock() {
+    std::string block;
+    for (int l = 0; l < 1024; ++l) {
+        block += ';';
+        for (int i = 1; i < 60; ++i) block += static_cast<char>(0x20 + (l * 31 + i * 7) % 95);
+        block += "\r\n";
+    }
+    return block;
+}
+
+constexpr int kRuns = 8;
+
+struct ConfigKind {
+    const char* name;  // the file's name
+    const char* what;  // what its lines are
+    std::string block;
+    const char* tail;
+    bool statement;  // whether the reader is to find one
+    double* ratio;   // where the figures go
+    double* instructions;
+};
+
+struct Timing {
+    double wall = -1;  // negative where it did not run
+    double cpu = -1;   // user and system
+};
+
+// The seconds of `wc -l path`, its output thrown away.
+Timing WcSeconds(const std::string& path) {
     std::string program = "wc";
     std::string flag = "-l";
     std::string file = path;
     char* argv[] = {program.data(), flag.data(), file.data(), nullptr};
     const auto start = Clock::now();
     const pid_t pid = fork();
-    if (pid < 0) return -1;
+    if (pid < 0) return {};
     if (pid == 0) {
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
@@ -60,10 +133,83 @@ double WcSeconds(const std::string& path) {
         _exit(127);
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    struct rusage usage {};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
-    const double seconds = SecondsSince(start);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+    const double wall = SecondsSince(start);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
+    };
+    return {wall, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+}
+
+// Readings beside wc -l: the first warms the page cache and is not counted,
+// and the best of the others is taken, as the machine may be busy. Then the
+// instructions per byte on a smaller file of the kind.
+void BenchKind(const Options& options, const ConfigKind& kind, const std::string& dir, const std::string& empty) {
+    const std::string path = dir + "/" + kind.name;
+    const std::string small = dir + "/Small-" + kind.name;
+    if (!WriteRepeated(path.c_str(), options.configMegabytes * 1000000LL, kind.block, kind.tail) ||
+        !WriteRepeated(small.c_str(), 8000000, kind.block, kind.tail)) {
+        std::printf("cannot write the files in %s: %s\n", dir.c_str(), std::strerror(errno));
+        std::remove(path.c_str());
+        std::remove(small.c_str());
+        return;
+    }
+    struct stat info {};
+    stat(path.c_str(), &info);
+    const double megabytes = static_cast<double>(info.st_size) / 1e6;
+    std::printf("\n%s: %.1f MB of %s\n", kind.name, megabytes, kind.what);
+    std::printf("%4s | %8s %8s %8s | %8s %8s | %8s %8s | %s\n", "run", "wall s", "CPU s", "MB/s", "wc wall",
+                "wc CPU", "wall x", "CPU x", "result");
+    Timing best;
+    Timing bestWc;
+    const auto keepLeast = [](double& least, double value) {
+        if (value > 0 && (least < 0 || value < least)) least = value;
+    };
+    for (int run = 1; run <= kRuns; ++run) {
+        ColourSet colours = kBuiltInColours;
+        const auto start = Clock::now();
+        const double cpuStart = CpuSeconds();
+        const ConfigReading reading = ReadConfigFile(path.c_str(), colours);
+        const double cpu = CpuSeconds() - cpuStart;
+        const double wall = SecondsSince(start);
+        const Timing wc = WcSeconds(path);
+        const char* result =
+            !reading.readable ? "not readable"
+            : reading.accepted != kind.statement
+                ? (reading.accepted ? "statement found (unexpected)" : "no statement (unexpected)")
+            : reading.accepted ? "statement found"
+                               : "no statement";
+        std::printf("%4d | %8.3f %8.3f %8.1f | %8.3f %8.3f | %8.2f %8.2f | %s\n", run, wall, cpu, megabytes / wall,
+                    wc.wall, wc.cpu, wc.wall > 0 ? wall / wc.wall : 0.0, wc.cpu > 0 ? cpu / wc.cpu : 0.0, result);
+        if (run == 1) continue;
+        keepLeast(best.wall, wall);
+        keepLeast(best.cpu, cpu);
+        keepLeast(bestWc.wall, wc.wall);
+        keepLeast(bestWc.cpu, wc.cpu);
+    }
+    if (bestWc.wall > 0 && bestWc.cpu > 0) {
+        *kind.ratio = best.wall / bestWc.wall;
+        std::printf(
+            "best of runs 2-%d: reader %.3f s, wc -l %.3f s: ratio %.2f (target: at most 2); CPU %.3f s, "
+            "%.3f s: %.2f\n",
+            kRuns, best.wall, bestWc.wall, best.wall / bestWc.wall, best.cpu, bestWc.cpu, best.cpu / bestWc.cpu);
+    }
+    if (options.callgrind && HaveCallgrind()) {
+        const long long full = CallgrindInstructions({options.self, "--read-config", small}, {});
+        const long long none = CallgrindInstructions({options.self, "--read-config", empty}, {});
+        struct stat smallInfo {};
+        stat(small.c_str(), &smallInfo);
+        if (full > 0 && none > 0 && smallInfo.st_size > 0) {
+            *kind.instructions = static_cast<double>(full - none) / static_cast<double>(smallInfo.st_size);
+            std::printf("instructions per byte (callgrind, %.1f MB file less an empty one): %.2f\n",
+                        static_cast<double>(smallInfo.st_size) / 1e6, *kind.instructions);
+        }
+    }
+    std::remove(path.c_str());
+    std::remove(small.c_str());
 }
 
 }  // namespace
@@ -75,75 +221,31 @@ int ReadConfigOnce(const char* path) {
 }
 
 void BenchConfig(const Options& options, Measured& measured) {
-    const long long bytes = options.configMegabytes * 1000000LL;
-    std::printf(
-        "\n== Configuration reading: ReadConfigFile on %ld MB without a Colors statement, beside wc -l\n\n",
-        options.configMegabytes);
+    std::printf("\n== Configuration reading: ReadConfigFile on two files of %ld MB, beside wc -l\n",
+                options.configMegabytes);
+    std::printf("(read from the page cache; the first run of each warms it)\n");
     const char* tmp = std::getenv("TMPDIR");
     std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tintlab-bench-XXXXXX";
     if (mkdtemp(dir.data()) == nullptr) {
         std::printf("cannot make a temporary directory: %s\n", std::strerror(errno));
         return;
     }
-    const std::string path = dir + "/Binkley.Cfg";
-    const std::string small = dir + "/Small.Cfg";
     const std::string empty = dir + "/Empty.Cfg";
-    if (!WriteFillerFile(path.c_str(), bytes) || !WriteFillerFile(small.c_str(), 8000000) ||
-        !WriteFillerFile(empty.c_str(), 0)) {
+    const ConfigKind kinds[] = {
+        {"Binkley.Cfg", "keyword lines (many starting with C), comments and blank lines, Colors last",
+         BinkleyBlock(), kBinkleyTail, true, &measured.configToWc, &measured.configInstructionsPerByte},
+        {"Comments.Cfg", "comment lines of 60 characters", CommentBlock(), "", false, &measured.commentsToWc,
+         &measured.commentsInstructionsPerByte},
+    };
+    const long rssBefore = OwnMaxRssKb();
+    if (!WriteRepeated(empty.c_str(), 0, "", "")) {
         std::printf("cannot write the files in %s: %s\n", dir.c_str(), std::strerror(errno));
     } else {
-        struct stat info {};
-        stat(path.c_str(), &info);
-        const double megabytes = static_cast<double>(info.st_size) / 1e6;
-        std::printf("file: %.1f MB in lines of 60 characters and CR LF (read from the page cache; the first\n",
-                    megabytes);
-        std::printf("run of each warms it)\n");
-        std::printf("%4s | %8s %8s %8s | %8s | %8s | %s\n", "run", "wall s", "CPU s", "MB/s", "wc -l s", "ratio",
-                    "result");
-        const long rssBefore = OwnMaxRssKb();
-        double bestReader = -1;
-        double bestWc = -1;
-        for (int run = 1; run <= 4; ++run) {
-            ColourSet colours = kBuiltInColours;
-            const auto start = Clock::now();
-            const double cpuStart = CpuSeconds();
-            const ConfigReading reading = ReadConfigFile(path.c_str(), colours);
-            const double cpu = CpuSeconds() - cpuStart;
-            const double wall = SecondsSince(start);
-            const double wc = WcSeconds(path);
-            const char* result = !reading.readable  ? "not readable"
-                                 : reading.accepted ? "statement found (unexpected)"
-                                                    : "no statement";
-            std::printf("%4d | %8.3f %8.3f %8.1f | %8.3f | %8.2f | %s\n", run, wall, cpu, megabytes / wall, wc,
-                        wc > 0 ? wall / wc : 0.0, result);
-            if (run == 1) continue;
-            if (bestReader < 0 || wall < bestReader) bestReader = wall;
-            if (wc > 0 && (bestWc < 0 || wc < bestWc)) bestWc = wc;
-        }
-        if (bestWc > 0) {
-            measured.configToWc = bestReader / bestWc;
-            std::printf("best of runs 2-4: reader %.3f s, wc -l %.3f s: ratio %.2f (target: at most 2)\n",
-                        bestReader, bestWc, bestReader / bestWc);
-        }
-        const long rssAfter = OwnMaxRssKb();
-        std::printf("peak RSS (ru_maxrss): %ld kB before, %ld kB after: growth %ld kB\n", rssBefore, rssAfter,
-                    rssAfter - rssBefore);
-        if (options.callgrind && HaveCallgrind()) {
-            const long long full = CallgrindInstructions({options.self, "--read-config", small}, {});
-            const long long none = CallgrindInstructions({options.self, "--read-config", empty}, {});
-            struct stat smallInfo {};
-            stat(small.c_str(), &smallInfo);
-            if (full > 0 && none > 0 && smallInfo.st_size > 0) {
-                measured.configInstructionsPerByte =
-                    static_cast<double>(full - none) / static_cast<double>(smallInfo.st_size);
-                std::printf("instructions per byte (callgrind, %.1f MB file less an empty one): %.2f\n",
-                            static_cast<double>(smallInfo.st_size) / 1e6,
-                            static_cast<double>(full - none) / static_cast<double>(smallInfo.st_size));
-            }
-        }
+        for (const ConfigKind& kind : kinds) BenchKind(options, kind, dir, empty);
     }
-    std::remove(path.c_str());
-    std::remove(small.c_str());
+    const long rssAfter = OwnMaxRssKb();
+    std::printf("peak RSS (ru_maxrss): %ld kB before, %ld kB after: growth %ld kB\n", rssBefore, rssAfter,
+                rssAfter - rssBefore);
     std::remove(empty.c_str());
     rmdir(dir.c_str());
 }

@@ -136,9 +136,13 @@ std::string MeasuredBlock(const Measured& m) {
         ", a paging key at most " +
         (m.pagingKeyInstructions < 0 ? std::string("not measured") : std::to_string(m.pagingKeyInstructions)) +
         ".\n\n";
-    block += "**Configuration reading**: a file without a `Colors` line, from the page cache, takes " +
-             Or(m.configToWc, "%.2f") + " times as long as `wc -l` on the same file in the same run, " +
-             Or(m.configInstructionsPerByte, "%.2f") + " instructions per byte.\n";
+    block +=
+        "**Configuration reading** (from the page cache, beside `wc -l` on the same file in the same run): a "
+        "file like a real Binkley.Cfg, with keyword lines (many starting with C), comments and blank lines and "
+        "its `Colors` line last, takes " +
+        Or(m.configToWc, "%.2f") + " times as long as `wc -l`, " + Or(m.configInstructionsPerByte, "%.2f") +
+        " instructions per byte; a file of comment lines " + Or(m.commentsToWc, "%.2f") + " times, " +
+        Or(m.commentsInstructionsPerByte, "%.2f") + " instructions per byte.\n";
     return block;
 }
 

@@ -8,15 +8,8 @@
 #include <unistd.h>
 #endif
 
-#include <array>
-#include <bit>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "colours/Statement.h"
 
@@ -30,8 +23,6 @@ constexpr char kCtrlZ = 0x1A;
 constexpr int kWidePathCapacity = 32768;
 #endif
 constexpr auto kPartLength = static_cast<std::size_t>(kConfigPartLength);
-// The bytes of one part at most: 99 characters, a CR LF counting as one.
-constexpr std::size_t kPartBytes = kPartLength + 1;
 #if defined(TINTLAB_NATIVE_DOS)
 // The block lives on the stack, which shares DOS's 64 KB data segment.
 constexpr std::size_t kBlockBytes = 4 * 1024;
@@ -39,109 +30,69 @@ constexpr std::size_t kBlockBytes = 4 * 1024;
 constexpr std::size_t kBlockBytes = 64 * 1024;
 #endif
 
-// One bit for each line feed among the 64 bytes from chunk.
-std::uint64_t LineFeedBits(const char* chunk) {
-    std::uint64_t bits = 0;
-#if defined(__SSE2__)
-    const __m128i lineFeed = _mm_set1_epi8('\n');
-    for (int i = 0; i < 4; ++i) {
-        const __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(chunk + 16 * i));
-        const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeed)));
-        bits |= std::uint64_t{hits} << (16 * i);
+// The bytes of the part at the front of text: up to its line break (CR LF
+// reads as one character, a lone CR stays), or 99 characters. 0 where the
+// part may go on in bytes that have not come yet.
+std::size_t PartBytes(const char* text, std::size_t size, bool ended) {
+    if (const void* found = std::memchr(text, '\n', size <= kPartLength ? size : kPartLength + 1)) {
+        const auto lf = static_cast<std::size_t>(static_cast<const char*>(found) - text);
+        // A line break that would be the 100th character starts the next part.
+        return lf < kPartLength || text[lf - 1] == '\r' ? lf + 1 : kPartLength;
     }
-#else
-    for (int i = 0; i < 64; ++i) bits |= std::uint64_t{chunk[i] == '\n'} << i;
-#endif
-    return bits;
+    if (size > kPartLength) return kPartLength;
+    return ended ? size : 0;
 }
 
-// The text read in large blocks, each read taking what the source has at
-// the moment (a FIFO or a terminal gives a line when it comes), as the
-// text mode of DOS and OS/2 delivers it up to its end: Ctrl-Z ends the
-// text. What is left of a block when the next is read (less than a part)
-// moves to the front.
-class BlockInput {
-public:
-    BlockInput(ReadSome read, void* source) : read_(read), source_(source) {}
+// Offers one part to the statement reader; only a part whose first word is
+// the keyword is copied.
+bool TakePart(const char* text, std::size_t bytes, ColourSet& colours) {
+    if (!IsStatementLine(text, bytes)) return false;
+    const bool crlf = bytes >= 2 && text[bytes - 2] == '\r' && text[bytes - 1] == '\n';
+    const std::size_t length = bytes - (crlf ? 1 : 0);
+    char part[kConfigPartLength + 1];
+    std::memcpy(part, text, length);
+    if (crlf) part[length - 1] = '\n';
+    // A NUL inside the part ends the text that the reader sees there.
+    part[length] = '\0';
+    return ReadStatementLine(part, colours);
+}
 
-    // The first line feed in [from, limit) (within what has been read), or
-    // limit; from never goes back. The line feeds are found 64 bytes at a
-    // time, one bit each, and the bits kept for the next call.
-    const char* FindLineFeed(const char* from, const char* limit) {
-        const auto at = static_cast<std::size_t>(from - bytes_);
-        const auto stop = static_cast<std::size_t>(limit - bytes_);
-        if (at - chunk_ >= 64 || chunk_ == kNoChunk) {
-            chunk_ = at & ~std::size_t{63};
-            bits_ = LineFeedBits(bytes_ + chunk_);
-        }
-        std::uint64_t ahead = bits_ & (~std::uint64_t{0} << (at - chunk_));
-        while (ahead == 0) {
-            if (chunk_ + 64 >= stop) return limit;
-            chunk_ += 64;
-            ahead = bits_ = LineFeedBits(bytes_ + chunk_);
-        }
-        const std::size_t found = chunk_ + static_cast<std::size_t>(std::countr_zero(ahead));
-        return found < stop ? bytes_ + found : limit;
+// Whether the first word of the part at p (a whole part, before to) is the
+// keyword; if not, p moves on to the next part.
+bool AtStatement(const char*& p, const char* to) {
+    const std::size_t bytes = PartBytes(p, static_cast<std::size_t>(to - p), true);
+    if (IsStatementLine(p, bytes)) return true;
+    p += bytes;
+    return false;
+}
+
+// The first part in [from, to) whose first word is the keyword, or null;
+// to follows a line feed, so that the range holds whole parts. A line feed
+// ends a part, so the two halves of the range, split after a line feed,
+// are walked side by side: each step waits on its own memchr, and the
+// processor takes the two walks at once.
+const char* FirstStatementPart(const char* from, const char* to) {
+    if (from == to) return nullptr;
+    const auto middle = static_cast<std::size_t>(to - from) / 2;
+    const char* a = from;
+    const char* const half =
+        static_cast<const char*>(std::memchr(from + middle, '\n', static_cast<std::size_t>(to - from) - middle)) +
+        1;
+    const char* b = half;
+    bool inSecond = false;
+    while (a < half) {
+        if (AtStatement(a, half)) return a;
+        if (!inSecond && b < to) inSecond = AtStatement(b, to);
     }
+    while (!inSecond && b < to) inSecond = AtStatement(b, to);
+    return inSecond ? b : nullptr;
+}
 
-    // After the bytes up to next have been taken: one read more behind what
-    // is left, unless the text has ended.
-    void Fill(const char* next) {
-        start_ = static_cast<std::size_t>(next - bytes_);
-        if (ended_) return;
-        const std::size_t left = end_ - start_;
-        std::memmove(bytes_, bytes_ + start_, left);
-        start_ = 0;
-        end_ = left;
-        chunk_ = kNoChunk;
-        long n = 0;
-        do {
-            errno = 0;
-            n = read_(source_, bytes_ + end_, sizeof bytes_ - end_);
-        } while (n < 0 && errno == EINTR);
-        if (n <= 0) {
-            ended_ = true;
-            if (n < 0) error_ = errno != 0 ? errno : EIO;
-            return;
-        }
-        auto got = static_cast<std::size_t>(n);
-        if (const void* z = std::memchr(bytes_ + end_, kCtrlZ, got)) {
-            got = static_cast<std::size_t>(static_cast<const char*>(z) - (bytes_ + end_));
-            ended_ = true;
-        }
-        end_ += got;
-    }
-
-    const char* Begin() const { return bytes_ + start_; }
-    const char* End() const { return bytes_ + end_; }
-    bool Ended() const { return ended_; }
-    // The errno of a failed read; 0 where the text simply ended.
-    int Error() const { return error_; }
-
-private:
-    static constexpr std::size_t kNoChunk = ~std::size_t{0};
-
-    ReadSome read_;
-    void* source_;
-    // Whole chunks of 64 bytes, read in full (what has not been read yet
-    // holds zeros or older bytes, and is never taken for text).
-    alignas(64) char bytes_[kBlockBytes] = {};
-    std::size_t chunk_ = kNoChunk;  // the chunk whose line feeds bits_ holds
-    std::uint64_t bits_ = 0;
-    std::size_t start_ = 0;
-    std::size_t end_ = 0;
-    bool ended_ = false;
-    int error_ = 0;
-};
-
-// What the first byte of a part says: most parts can be passed over at once.
-enum class First : std::uint8_t { Other, Blank, Letter };
-constexpr std::array<First, 256> kFirst = [] {
-    std::array<First, 256> first{};
-    for (const char c : {' ', '\t', '\n', '\v', '\f', '\r'}) first[static_cast<unsigned char>(c)] = First::Blank;
-    first['C'] = first['c'] = First::Letter;
-    return first;
-}();
+ConfigReading Accepted() {
+    ConfigReading reading;
+    reading.accepted = true;
+    return reading;
+}
 
 ConfigReading ReadError(int error) {
     ConfigReading reading;
@@ -153,55 +104,49 @@ ConfigReading ReadError(int error) {
 }  // namespace
 
 ConfigReading ReadConfigStream(ReadSome read, void* source, ColourSet& colours) {
-    BlockInput in(read, source);
-    const char* text = in.Begin();
+    // The text as the text mode of DOS and OS/2 delivers it, in blocks: each
+    // read takes what the source has at the moment, and Ctrl-Z ends the text.
+    char block[kBlockBytes];
+    std::size_t start = 0;
+    std::size_t end = 0;
+    bool ended = false;
+    int error = 0;
     for (;;) {
-        in.Fill(text);
-        text = in.Begin();
-        const char* const end = in.End();
-        if (text == end) return in.Error() != 0 ? ReadError(in.Error()) : ConfigReading{};
-        // The parts that the bytes read so far decide.
-        while (text < end) {
-            const auto size = static_cast<std::size_t>(end - text);
-            // One part: up to its line break (CR LF reads as one LF; a lone
-            // CR stays), or 99 characters.
-            std::size_t bytes = kPartLength;
-            std::size_t length = kPartLength;
-            bool crlf = false;
-            const char* const window = text + (size < kPartBytes ? size : kPartBytes);
-            if (const char* found = in.FindLineFeed(text, window); found != window) {
-                const auto lf = static_cast<std::size_t>(found - text);
-                crlf = lf > 0 && text[lf - 1] == '\r';
-                if (lf + 1 - crlf <= kPartLength) {
-                    bytes = lf + 1;
-                    length = lf + 1 - crlf;
-                } else {
-                    crlf = false;  // 99 characters, the line break in the next part
-                }
-            } else if (size < kPartBytes) {
-                // The part may go on in bytes that have not come yet.
-                if (!in.Ended()) break;
-                if (size < kPartLength) {
-                    // The last part of the text, unless reading failed there.
-                    if (in.Error() != 0) return ReadError(in.Error());
-                    bytes = length = size;
-                }
-            }
-            const First first = kFirst[static_cast<unsigned char>(*text)];
-            if (first != First::Other && MayBeStatementLine(text, bytes)) {
-                char part[kConfigPartLength + 1];
-                std::memcpy(part, text, length);
-                if (crlf) part[length - 1] = '\n';
-                // A NUL inside the part ends the text that the reader sees there.
-                part[length] = '\0';
-                if (ReadStatementLine(part, colours)) {
-                    ConfigReading reading;
-                    reading.accepted = true;
-                    return reading;
-                }
-            }
-            text += bytes;
+        // The whole lines read so far, then the parts after the last of them
+        // that the bytes read so far decide.
+        const char* lines = block + end;
+        while (lines > block + start && lines[-1] != '\n') --lines;
+        const char* const part = FirstStatementPart(block + start, lines);
+        if (part != nullptr &&
+            TakePart(part, PartBytes(part, static_cast<std::size_t>(lines - part), true), colours)) {
+            return Accepted();
         }
+        start = static_cast<std::size_t>(lines - block);
+        while (const std::size_t bytes = PartBytes(block + start, end - start, ended)) {
+            // A failed read leaves the last part unfinished.
+            if (error != 0 && bytes < kPartLength && block[start + bytes - 1] != '\n') return ReadError(error);
+            if (TakePart(block + start, bytes, colours)) return Accepted();
+            start += bytes;
+        }
+        if (ended) return error != 0 ? ReadError(error) : ConfigReading{};
+        // Less than a part is left: it moves to the front, the next read behind it.
+        end -= start;
+        std::memmove(block, block + start, end);
+        start = 0;
+        long n = 0;
+        do {
+            errno = 0;
+            n = read(source, block + end, sizeof block - end);
+        } while (n < 0 && errno == EINTR);
+        if (n <= 0) {
+            ended = true;
+            if (n < 0) error = errno != 0 ? errno : EIO;
+            continue;
+        }
+        const char* const got = block + end;
+        const void* z = std::memchr(got, kCtrlZ, static_cast<std::size_t>(n));
+        ended = z != nullptr;
+        end += ended ? static_cast<std::size_t>(static_cast<const char*>(z) - got) : static_cast<std::size_t>(n);
     }
 }
 

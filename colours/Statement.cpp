@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace tintlab {
 
@@ -20,18 +21,10 @@ bool EqualIgnoringCase(const char* a, const char* b) {
 
 namespace {
 
-// The first word of a line goes into a buffer of this size: 19 characters
-// and the terminator. A longer word can never be the keyword.
-constexpr int kKeywordBufferSize = 20;
-// The keyword; MayBeStatementLine (Statement.h) looks for its first letter.
-constexpr const char* kKeyword = "Colors";
-
-// The whitespace of the C scanning routines, the same on both targets.
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 const char* SkipSpace(const char* p) {
-    while (IsSpace(*p)) ++p;
+    while (IsScanSpace(*p)) ++p;
     return p;
 }
 
@@ -74,23 +67,12 @@ StatementText FormatStatement(const ColourSet& colours) {
 }
 
 bool ReadStatementLine(const char* line, ColourSet& colours) {
-    // The first word, into the keyword buffer; one that does not fit is declined.
-    const char* word = SkipSpace(line);
-    char keyword[kKeywordBufferSize];
-    int length = 0;
-    while (word[length] != '\0' && !IsSpace(word[length])) {
-        if (length == kKeywordBufferSize - 1) return false;
-        keyword[length] = word[length];
-        ++length;
-    }
-    if (length == 0) return false;
-    keyword[length] = '\0';
-    if (!EqualIgnoringCase(keyword, kKeyword)) return false;
-
+    if (!IsStatementLine(line, std::strlen(line))) return false;
     // The keyword counts as the first item converted; then up to twelve
     // numbers, separated by any whitespace, until the first non-number.
     unsigned items = 1;
-    const char* p = word + length;
+    const char* p = SkipSpace(line);
+    while (*p != '\0' && !IsScanSpace(*p)) ++p;
     for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
         p = SkipSpace(p);
         Slot value = 0;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "colours/ColourSet.h"
 
@@ -23,14 +25,32 @@ struct StatementText {
 // variant, each at the slot's full width; no line break.
 StatementText FormatStatement(const ColourSet& colours);
 
-// Whether ReadStatementLine could take the line of length bytes: its first
-// word (after the whitespace of the C scanning routines) must begin with the
-// keyword's first letter, C or c. A reader passes over every other line
-// without copying it.
-inline bool MayBeStatementLine(const char* line, std::size_t length) {
+// The whitespace of the C scanning routines, the same on both targets.
+inline bool IsScanSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Whether ReadStatementLine takes the line of length bytes (a NUL among
+// them ends it): whether its first word is the keyword in any case. It
+// looks at the line where it lies, and tells most lines by their first six
+// bytes, so that a reader can pass over every other line at once.
+inline bool IsStatementLine(const char* line, std::size_t length) {
     std::size_t i = 0;
-    while (i < length && (line[i] == ' ' || (line[i] >= '\t' && line[i] <= '\r'))) ++i;
-    return i < length && (line[i] == 'C' || line[i] == 'c');
+    while (i < length && IsScanSpace(line[i])) ++i;
+    if (length - i < 6) return false;
+    // The six bytes at once, as two words. Each keyword byte is a letter: a
+    // byte with the case bit set equals it exactly where it is that letter
+    // in either case.
+    constexpr char kKeyword[] = "colors";
+    std::uint32_t head = 0;
+    std::uint16_t tail = 0;
+    std::uint32_t keywordHead = 0;
+    std::uint16_t keywordTail = 0;
+    std::memcpy(&head, line + i, 4);
+    std::memcpy(&tail, line + i + 4, 2);
+    std::memcpy(&keywordHead, kKeyword, 4);
+    std::memcpy(&keywordTail, kKeyword + 4, 2);
+    if ((head | 0x20202020u) != keywordHead || (tail | 0x2020u) != keywordTail) return false;
+    i += 6;
+    return i == length || line[i] == '\0' || IsScanSpace(line[i]);
 }
 
 // Reads one line of a configuration file. Declines it (false, the set

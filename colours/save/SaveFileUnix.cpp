@@ -45,7 +45,8 @@ constexpr int kMaxLinks = 40;
 // A temporary file is "." + the name + "." + six random characters.
 constexpr std::size_t kTempExtra = 1 + 1 + 6;
 constexpr char kBackupSuffix[] = ".bak";
-// The piece in which a file's old content is copied.
+// The stack buffer, in bytes, through which a file's old content is copied
+// into NAME.bak, and copied back from there after a failed write in place.
 constexpr std::size_t kCopyChunk = 16384;
 // Room for the names and for one value of a file's extended attributes:
 // the most that the system allows.

@@ -147,6 +147,32 @@ TEST(ReadConfigText, ReadsLinesInPartsOf99Characters) {
     }
 }
 
+TEST(ReadConfigText, TheFirstOfTwoStatementsWhereverTheyLie) {
+    // The reader may look at the lines of a block out of order: the first
+    // statement is taken, wherever in the block the two lie, however the
+    // reads cut it.
+    const std::string filler[] = {"Port 2\n", "; " + std::string(150, '-') + "\r\n", "\n",
+                                  "CostFile C:\\COST\r\n"};
+    constexpr int kLines = 24;
+    for (int first = 0; first < kLines; ++first) {
+        for (int second = first + 1; second <= kLines; ++second) {
+            std::string text;
+            for (int line = 0; line <= kLines; ++line) {
+                if (line == first) text += "Colors 1\n";
+                if (line == second) text += "colors 2 2\r\n";
+                text += filler[line % 4];
+            }
+            for (const std::size_t chunk : {std::size_t{1} << 20, std::size_t{7}, std::size_t{200}}) {
+                ColourSet set = kBuiltInColours;
+                const ConfigReading reading = ReadInReadsOf(chunk, text, set);
+                ASSERT_TRUE(reading.accepted);
+                ASSERT_EQ(AllSlots(set), "1 9 10 11 14 12 48 7 7 7 7 7")
+                    << "statements before lines " << first << " and " << second << ", reads of " << chunk;
+            }
+        }
+    }
+}
+
 TEST(ReadConfigText, TheKeywordInAnyCaseAfterAnyBlanks) {
     // Each line after a line that the reader passes over; the numbers say
     // which line was taken.
@@ -172,6 +198,51 @@ TEST(ReadConfigText, TheKeywordInAnyCaseAfterAnyBlanks) {
             EXPECT_EQ(AllSlots(set), c.accepted ? "1 2 3 11 14 12 48 7 7 7 7 7" : "4 5 10 11 14 12 48 7 7 7 7 7")
                 << '"' << before << c.line << '"';
         }
+    }
+}
+
+TEST(ReadConfigStream, AReadThatFailsEndsTheText) {
+    // The source gives the bytes, then its reads fail with the errno given
+    // (0: none). An interrupted read is made again, and then the text ends.
+    const struct {
+        const char* name;
+        const char* bytes;
+        int error;
+        bool readable;
+        const char* slots;
+    } cases[] = {
+        {"a whole statement before the failure", "Port 2\nColors 1 2 3\n", EIO, true,
+         "1 2 3 11 14 12 48 7 7 7 7 7"},
+        {"a statement cut by the failure", "Port 2\nColors 1 2 3", EIO, false, kBuiltInSlots},
+        {"whole lines before the failure", "Port 2\r\n; Colors 1\r\n", EIO, false, kBuiltInSlots},
+        {"the failure at once", "", EACCES, false, kBuiltInSlots},
+        {"a failure without an errno", "Port 2", 0, false, kBuiltInSlots},
+        {"an interrupted read is made again", "Colors 4 5", EINTR, true, "4 5 10 11 14 12 48 7 7 7 7 7"},
+    };
+    for (const auto& c : cases) {
+        struct Source {
+            const std::string bytes;
+            int error;
+            int calls = 0;
+        } source{c.bytes, c.error};
+        const ReadSome read = [](void* from, char* into, std::size_t room) -> long {
+            auto& s = *static_cast<Source*>(from);
+            ++s.calls;
+            if (s.calls == 1 && !s.bytes.empty()) {
+                const std::size_t n = std::min(room, s.bytes.size());
+                std::memcpy(into, s.bytes.data(), n);
+                return static_cast<long>(n);
+            }
+            if (s.error == EINTR && s.calls > 2) return 0;
+            errno = s.error;
+            return -1;
+        };
+        ColourSet set = kBuiltInColours;
+        const ConfigReading reading = ReadConfigStream(read, &source, set);
+        EXPECT_EQ(reading.readable, c.readable) << c.name;
+        EXPECT_EQ(reading.accepted, c.readable && std::string(c.slots) != kBuiltInSlots) << c.name;
+        EXPECT_EQ(reading.error, c.readable ? 0 : c.error != 0 ? c.error : EIO) << c.name;
+        EXPECT_EQ(AllSlots(set), c.slots) << c.name;
     }
 }
 

@@ -179,23 +179,30 @@ TEST(ReadStatementLine, ReadsBackWhatTheWriterWrote) {
     }
 }
 
-// The reader's quick test lets pass every line that ReadStatementLine could
-// take, and only those whose first word starts as the keyword does.
-TEST(MayBeStatementLine, LooksAtTheFirstLetterOfTheFirstWord) {
+// The reader's test before it copies a line says what ReadStatementLine
+// says, looking only at the bytes that belong to the line.
+TEST(IsStatementLine, TellsTheKeywordAsTheFirstWord) {
     // clang-format off
     const struct {
         std::string line;
-        bool may;
+        bool is;
+        std::size_t length = std::string::npos;  // where the line stops short of the text
     } cases[] = {
-        {"Colors 1 2 3", true},  {" \t\v\f\r\ncolors", true},  {"C", true},
-        {"; Colors 1", false},   {"", false},                     {"   ", false},
-        {std::string("\0Colors", 7), false}, {"\x1a" "Colors", false},
+        {"Colors 1 2 3", true},      {" \t\v\f\r\ncolors", true},     {"COLORS\r\n", true},
+        {"cOlOrS", true},            {"Colors\t5", true},                {std::string("Colors\0x", 8), true},
+        {"Colors 1", true, 6},       {"Colorsx 1", true, 6},             {"Colors 1", false, 5},
+        {"Colorsx 1", false},        {"Colours 1", false},               {"Color 1", false},
+        {"C", false},                {"Carrier 80", false},              {"CostFile C:\\COST", false},
+        {"; Colors 1", false},       {";Colors 1", false},               {"xColors", false},
+        {"", false},                 {"   ", false},                     {std::string("\0Colors", 7), false},
+        {std::string("Col\0rs", 6), false}, {"\x1a" "Colors", false},   {"Co1ors", false},
     };
     // clang-format on
     for (const auto& c : cases) {
-        EXPECT_EQ(MayBeStatementLine(c.line.data(), c.line.size()), c.may) << c.line;
+        const std::string line = c.line.substr(0, c.length);
+        EXPECT_EQ(IsStatementLine(c.line.data(), line.size()), c.is) << line;
         ColourSet set = kBuiltInColours;
-        EXPECT_TRUE(c.may || !ReadStatementLine(c.line.c_str(), set)) << c.line;
+        EXPECT_EQ(ReadStatementLine(line.c_str(), set), c.is) << line;
     }
 }
 
