@@ -15,7 +15,11 @@ jobs=$(nproc)
 
 # -O2: at -O3 the cross compiler (GCC 12) warns falsely of overlapping
 # copies inside std::string.
-cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+# The toolchain counts only when the directory is configured first; given
+# again, CMake would warn that it was not used.
+toolchain=()
+[ -f build-windows/CMakeCache.txt ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
+cmake -S . -B build-windows -G Ninja "${toolchain[@]}" \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
   -DTINTLAB_WERROR=ON -DTINTLAB_TESTS=$tests >/dev/null
 

@@ -36,11 +36,16 @@ logs=$PWD/build-logs
 mkdir -p "$logs"
 summary=$logs/summary
 
+# A line on the terminal while a stage runs (its own output goes to the
+# log), so that a long stage is seen to be working.
+progress() { echo "   $*" >&3; }
+
 # Runs the tests of a build directory and notes for the stage's result how
 # many passed and which were skipped, with the reason each gave.
 run_ctest() {
   local dir=$1 out=$logs/ctest.out status=0
   shift
+  progress "running the tests of $dir/"
   ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" "$@" >"$out" 2>&1 || status=$?
   cat "$out"
   [ "$status" -eq 0 ] || return "$status"
@@ -61,6 +66,7 @@ stage_formatting() { bash scripts/check-format.sh; }
 
 stage_plain() {
   configure_plain -DTINTLAB_WINDOWS_PROGRAMS= -DTINTLAB_DOS_PROGRAMS=
+  progress "building build/"
   cmake --build build -j "$jobs"
   run_ctest build
 }
@@ -68,6 +74,7 @@ stage_plain() {
 stage_sanitizers() {
   cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=Debug "${off[@]}" \
     -DTINTLAB_TESTS=ON -DTINTLAB_SANITIZE=ON -DTINTLAB_WERROR=ON -DTINTLAB_WINDOWS_PROGRAMS= -DTINTLAB_DOS_PROGRAMS=
+  progress "building build-san/"
   cmake --build build-san -j "$jobs"
   run_ctest build-san
 }
@@ -75,11 +82,13 @@ stage_sanitizers() {
 stage_fuzz() {
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     "${off[@]}" -DTINTLAB_FUZZ=ON
+  progress "building build-fuzz/"
   cmake --build build-fuzz -j "$jobs"
   run_ctest build-fuzz
 }
 
 stage_windows() {
+  progress "building build-windows/"
   bash scripts/build-windows.sh --tests
   run_ctest build-windows
   # The Windows end-to-end tests are built on the host, in the plain build.
@@ -89,9 +98,11 @@ stage_windows() {
 }
 
 stage_scripts() {
-  # The install test installs the plain build: its programs and manual page.
+  # The install test installs the plain build: its programs and manual
+  # pages, all that it builds by default (nothing left after the plain stage).
   if [ ! -f build/CMakeCache.txt ]; then configure_plain -DTINTLAB_WINDOWS_PROGRAMS= -DTINTLAB_DOS_PROGRAMS=; fi
-  cmake --build build -j "$jobs" --target tintlab-os2 tintlab-dos manual-page
+  progress "building build/"
+  cmake --build build -j "$jobs"
   cmake -S tests/scripts -B build-scripts -G Ninja -DTINTLAB_INSTALL_FROM="$PWD/build"
   run_ctest build-scripts
 }
@@ -99,6 +110,7 @@ stage_scripts() {
 # Last: the real-mode DOS program, and its tests in DOSBox (each on an Xvfb
 # display of its own), built on the host in the plain build.
 stage_dos() {
+  progress "building build-dos/"
   bash scripts/build-dos.sh
   configure_plain -DTINTLAB_DOS_PROGRAMS="$PWD/build-dos"
   cmake --build build -j "$jobs" --target dos_e2e_tests
@@ -124,7 +136,7 @@ for stage in "$@"; do
   echo "== ${titles[$stage]}"
   start=$SECONDS
   set +e
-  (set -e; "stage_$stage") >"$log" 2>&1
+  (set -e; "stage_$stage") 3>&1 >"$log" 2>&1
   status=$?
   set -e
   took=$((SECONDS - start))

@@ -321,11 +321,26 @@ lrwxrwxrwx root/root ./usr/share/man/man1/tintlab.1.gz -> tintlab-os2.1.gz"
     echo '* unknown ok not-installed' >"$fakes/status"
     cd "$work"
     err=$work/run.err
-    out=$(PATH=$fakes/bin:$PATH bash "$subject/scripts/run.sh" '?' 2>"$err" </dev/null) ||
-      fail "run.sh '?' exited with status $?"
+    # The first run may have to build, and then says so in one line; the
+    # second has nothing to build and says nothing.
+    for run in first second; do
+      out=$(PATH=$fakes/bin:$PATH bash "$subject/scripts/run.sh" '?' 2>"$err" </dev/null) ||
+        fail "run.sh '?' exited with status $?"
+      if [ "$run" = first ] && [ -s "$err" ]; then
+        expect_eq "run.sh's line when it builds" "run.sh: building TintLab in build-run/ (a minute or two the first time)..." "$(cat "$err")"
+      elif [ -s "$err" ]; then
+        fail "run.sh '?' wrote to stderr with nothing to build: $(cat "$err")"
+      fi
+      [ "$out" = "$usage_text" ] || fail "run.sh '?' printed other than the usage text:$(diff <(echo "$usage_text") <(echo "$out") || true)"
+    done
     expect_eq "apt-get calls by run.sh" "" "$(cat "$fakes/apt.log")"
-    [ -s "$err" ] && fail "run.sh '?' wrote to stderr: $(cat "$err")"
-    [ "$out" = "$usage_text" ] || fail "run.sh '?' printed other than the usage text:$(diff <(echo "$usage_text") <(echo "$out") || true)"
+    # The other programs by name: the picture of the README's first command.
+    TINTLAB_PROGRAM=tintlab-picture bash "$subject/scripts/run.sh" --output "$work/shot.svg" /XE5 2>"$err" </dev/null ||
+      fail "TINTLAB_PROGRAM=tintlab-picture run.sh exited with status $?: $(cat "$err")"
+    grep -q '<svg' "$work/shot.svg" || fail "TINTLAB_PROGRAM=tintlab-picture run.sh wrote no SVG"
+    rm -f "$work/shot.svg"
+    out=$(TINTLAB_PROGRAM=tintlab-nothing bash "$subject/scripts/run.sh" 2>&1 </dev/null) && fail "run.sh took an unknown program"
+    expect_in "run.sh with an unknown program" 'TINTLAB_PROGRAM must be one of' "$out"
     out=$(TINTLAB_PROGRAM=tintlab-dos bash "$subject/scripts/run.sh" '-?' 2>&1 </dev/null) || fail "run.sh (DOS) exited with status $?"
     [ "$out" = "$usage_text" ] || fail "TINTLAB_PROGRAM=tintlab-dos run.sh '-?' printed other than the usage text: $out"
     after=$( [ -f "$cache" ] && md5sum <"$cache" || echo none)
