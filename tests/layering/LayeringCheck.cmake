@@ -2,7 +2,7 @@
 # the text of every file under ROOT:
 #   - the layers stand in this order, and a file includes nothing of a layer
 #     above its own: console/, colours/, editor/, app/, picture/;
-#   - a system's console (console/ansi/, unix/, windows/, dos/) is included
+#   - a system's console (console/ansi/, unix/, windows/, dos/, web/) is included
 #     by console/SystemConsole.h alone, and by no other system's folder but
 #     the Unix terminal, which builds on the terminal protocol of
 #     console/ansi/;
@@ -18,7 +18,7 @@ if(NOT ROOT)
 endif()
 
 set(layers console colours editor app picture)
-set(systems ansi unix windows dos)
+set(systems ansi unix windows dos web)
 set(exempt_terminal colours/save/InodeFlags.cpp picture/AnsiArt.cpp)
 set(terminal_header "[<\"](termios\\.h|sys/ioctl\\.h|term\\.h|curses\\.h|ncurses[^>\"]*)[>\"]")
 # The Windows console's own calls (windows.h itself also serves for files).
