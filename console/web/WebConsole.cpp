@@ -18,6 +18,7 @@ EM_JS(void, tintlab_show, (const std::uint8_t* cells, int column, int row, int v
     Module.tintlabShow(HEAPU8.subarray(cells, cells + 4000), column, row, visible !== 0, first, last);
 });
 EM_JS(void, tintlab_bell, (), { Module.tintlabBell(); });
+EM_JS(int, tintlab_pending, (), { return Module.tintlabPending(); });
 EM_JS(void, tintlab_colours, (const char* statement), { Module.tintlabColours(UTF8ToString(statement)); });
 // The next event packed: kind << 24 | key << 16 | column << 8 | row.
 EM_ASYNC_JS(int, tintlab_next_input, (), { return await Module.tintlabNextInput(); });
@@ -52,7 +53,8 @@ void WebConsole::Show() {
 }
 
 InputEvent WebConsole::NextEvent() {
-    Show();
+    // Keys that came together are taken together, and their frame drawn once.
+    if (tintlab_pending() == 0) Show();
     const auto packed = static_cast<std::uint32_t>(tintlab_next_input());
     InputEvent event;
     event.kind = static_cast<InputKind>(packed >> 24 & 0xFFu);

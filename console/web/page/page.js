@@ -62,7 +62,9 @@
     exitStatus: null,
     statement: '',
     downloads: [],      // {name, bytes} of each save
-    // Each key's time from its event to the frame painted after it (ms).
+    // Each key's time from its event to its frame drawn on the canvas, and
+    // to the animation frame that paints it (ms).
+    keyToDraw: [],
     keyToFrame: [],
     firstFrameAt: null, // performance.now() of the first frame painted
   };
@@ -104,13 +106,15 @@
     ++state.frames;
   }
 
-  // Keys whose frame is still to be painted, by the time of their event.
+  // Keys whose frame is still to be drawn, and then painted, by the time
+  // of their event.
   let keysWaiting = [];
+  let keysDrawn = [];
   function painted() {
     const now = performance.now();
     if (state.firstFrameAt === null) state.firstFrameAt = now;
-    for (const at of keysWaiting) state.keyToFrame.push(now - at);
-    keysWaiting = [];
+    for (const at of keysDrawn) state.keyToFrame.push(now - at);
+    keysDrawn = [];
   }
 
   function show(cells, column, row, visible, first, last) {
@@ -118,6 +122,10 @@
     Object.assign(state.cursor, { column, row, visible, first, last });
     state.cursorShown = true;
     draw();
+    const drawn = performance.now();
+    for (const at of keysWaiting) state.keyToDraw.push(drawn - at);
+    keysDrawn.push(...keysWaiting);
+    keysWaiting = [];
     requestAnimationFrame(painted);
   }
 
@@ -320,6 +328,7 @@
       }],
       tintlabShow: (...frame) => { if (thisRun === run) show(...frame); },
       tintlabNextInput: nextInput,
+      tintlabPending: () => queue.length,
       tintlabColours: (statement) => { if (thisRun === run) noteColours(statement); },
       tintlabDownload: download,
       tintlabBell: bell,
