@@ -60,7 +60,7 @@ configure_plain() {
 stage_formatting() { bash scripts/check-format.sh; }
 
 stage_plain() {
-  configure_plain -DTINTLAB_WINDOWS_PROGRAMS= -DTINTLAB_DOS_PROGRAMS=
+  configure_plain -DTINTLAB_WINDOWS_PROGRAMS= -DTINTLAB_DOS_PROGRAMS= -DTINTLAB_WEB_PAGE=
   cmake --build build -j "$jobs"
   run_ctest build
 }
@@ -96,11 +96,16 @@ stage_scripts() {
   run_ctest build-scripts
 }
 
-# The web page, built with emscripten, and its tests in headless Chromium.
+# The web page, built with emscripten, and its tests in headless Chromium:
+# its own (tests/web), and the end-to-end suites' shared cases over it,
+# built on the host in the plain build.
 stage_web() {
   bash scripts/build-web.sh
   cmake -S tests/web -B build-webtests -DTINTLAB_WEB_FOLDER="$PWD/build-web"
   run_ctest build-webtests
+  configure_plain -DTINTLAB_WEB_PAGE="$PWD/build-web"
+  cmake --build build -j "$jobs" --target web_e2e_tests
+  run_ctest build -R '^browser\.'
 }
 
 # Last: the real-mode DOS program, and its tests in DOSBox (each on an Xvfb

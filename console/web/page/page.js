@@ -308,6 +308,7 @@
       state.running = false;
       state.exitStatus = status;
       restart.hidden = false;
+      if (document.activeElement === canvas) restart.focus();
     };
     factory({
       noInitialRun: true,
