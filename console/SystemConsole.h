@@ -1,7 +1,8 @@
 // The console of the system that the program is built for: the Unix
 // terminal, the Windows console, the DOS screen or the web page. Each takes
 // the target profile, shows the screen model and gives the console back in
-// Finish (or its destructor). The only file outside a system's folder that names one.
+// Finish (or its destructor). The only file outside a system's folder that
+// names one.
 #pragma once
 
 #if defined(TINTLAB_NATIVE_DOS)
@@ -15,8 +16,6 @@ namespace tintlab {
 using SystemConsole = WebConsole;
 }
 #elif defined(_WIN32)
-// On Windows the command line too: UTF-16 arguments as UTF-8 (wmain).
-#include "console/windows/WindowsArguments.h"
 #include "console/windows/WindowsConsole.h"
 namespace tintlab {
 using SystemConsole = WindowsConsole;

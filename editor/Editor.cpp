@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/TargetProfile.h"
 #include "colours/Statement.h"
 #include "console/Console.h"
-#include "console/TargetProfile.h"
 #include "editor/Preview.h"
 
 namespace tintlab {

@@ -25,7 +25,7 @@ else
 fi
 
 program=(
-  console/Console.cpp console/EscapedText.cpp console/Glyphs.cpp console/Locale.cpp console/Screen.cpp
+  base/EscapedText.cpp base/Glyphs.cpp base/Locale.cpp console/Console.cpp console/Screen.cpp
   console/ScreenConsole.cpp console/web/WebConsole.cpp
   colours/ConfigFile.cpp colours/Statement.cpp colours/save/SaveFile.cpp colours/save/SaveFileWeb.cpp
   editor/Editor.cpp editor/Layout260.cpp editor/LayoutXeR1.cpp editor/LayoutXeR5.cpp editor/Preview.cpp
@@ -50,7 +50,7 @@ compile() {
     object=$out/obj/$target/${source//\//_}.o
     objects+=("$object")
     if [ ! -e "$object" ] || [ "$root/$source" -nt "$object" ] ||
-      [ -n "$(find "$root/console" "$root/colours" "$root/editor" "$root/app" "$out/generated" -name '*.h' -newer "$object" -print -quit)" ]; then
+      [ -n "$(find "$root/base" "$root/console" "$root/colours" "$root/editor" "$root/app" "$out/generated" -name '*.h' -newer "$object" -print -quit)" ]; then
       em++ "${flags[@]}" -DTINTLAB_TARGET_"${target^^}" -c "$root/$source" -o "$object" &
       pids+=($!)
     fi
@@ -72,7 +72,7 @@ done
 
 # The font, through the reader of the PNG pictures, built for the host.
 g++ -std=c++20 -O1 -DTINTLAB_TARGET_OS2 -I"$root" -I"$out" "$root/tools/web-font/WebFont.cpp" "$root/picture/Font.cpp" \
-  "$root/console/Glyphs.cpp" -o "$out/tools/web-font"
+  "$root/base/Glyphs.cpp" -o "$out/tools/web-font"
 gzip -dcf "$font" >"$out/tools/font.psf"
 "$out/tools/web-font" "$out/tools/font.psf" "$out/vga-font.js" "$out/tools/cp437.json"
 

@@ -19,7 +19,7 @@
 
 #include "Fixtures.h"
 #include "ScreenView.h"
-#include "console/Glyphs.h"
+#include "base/Glyphs.h"
 
 extern char** environ;
 

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "console/Glyphs.h"
+#include "base/Glyphs.h"
 #include "picture/Picture.h"
 
 namespace {
