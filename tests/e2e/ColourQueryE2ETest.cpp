@@ -84,7 +84,7 @@ TEST_P(ColourQueryE2E, TheTerminalsAnswerDecidesWhereNothingElseDoes) {
          false},
         {"only the device attributes", {"TERM=tmux-256color", "COLORTERM"}, "\x1b[?1;2c", false},
         {"no answer at all", {"TERM=xterm-256color", "COLORTERM"}, nullptr, false},
-        // Terminals that say who they are (as measured): VTE, alacritty, tmux.
+        // Terminals that say who they are (as measured): VTE, alacritty, tmux, konsole.
         {"VTE by its attributes",
          {"TERM=xterm-256color", "COLORTERM"},
          "\x1bP0$r\x1b\\\x1b[>65;7006;1c\x1b[?65;1;9c",
@@ -93,6 +93,10 @@ TEST_P(ColourQueryE2E, TheTerminalsAnswerDecidesWhereNothingElseDoes) {
         {"tmux by XTVERSION",
          {"TERM=tmux-256color", "COLORTERM"},
          "\x1b[>84;0;0c\x1bP>|tmux 3.3a\x1b\\\x1b[?1;2c",
+         true},
+        {"konsole by XTVERSION",
+         {"TERM=xterm-256color", "COLORTERM"},
+         "\x1b[>1;115;0c\x1bP>|Konsole 22.12.3\x1b\\\x1b[?62;22c",
          true},
         {"urxvt, whose attributes every version gives",
          {"TERM=rxvt-unicode-256color", "COLORTERM"},
