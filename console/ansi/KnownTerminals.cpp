@@ -31,9 +31,9 @@ struct Identification {
 // xterm, which can also report kind 65, gives option 0 and versions below
 // 400. Others that were tried cannot be told apart from older versions of
 // themselves that lacked direct colour (urxvt 9.30 answers 85;95;0 as every
-// version does) or do not answer (st). konsole's attributes are those of
-// others (qterminal and cool-retro-term answer 0;115;0), but it names
-// itself, and has shown direct colour since long before it learnt to.
+// version does) or do not answer (st). konsole's attributes name no
+// terminal (qterminal and cool-retro-term answer 0;115;0 alike), but it
+// names itself by XTVERSION, which it learnt long after direct colour.
 // clang-format off
 constexpr Identification kIdentifications[] = {
     // name          XTVERSION   kind  from   option  direct palette holds Esc drops direct
