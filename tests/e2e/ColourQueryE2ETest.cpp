@@ -256,6 +256,31 @@ TEST_P(ColourQueryE2E, KeysInTheSameReadAsTheLastAnswerAreKept) {
     }
 }
 
+// Eterm answers the cursor position but never the device attributes: at the
+// end it is asked the position alone, and Esc brings the statement as soon
+// as that has come, not after the late wait (1.5 s) for attributes that
+// never come.
+TEST_P(ColourQueryE2E, AtTheEndAttributesThatNeverCameAreNotAwaited) {
+    PtySession s(Launch(GetParam().path, kArguments, {"TERM=Eterm", "COLORTERM=truecolor"}));
+    ASSERT_TRUE(s.WaitUntil([&] { return s.Output().find("\x1b[6n") != std::string::npos; }));
+    s.Send("\x1b[1;1R");
+    ASSERT_TRUE(s.WaitForText(kStatus)) << s.ScreenText();
+    // The wait for late answers at the start (1.6 s) runs out unanswered.
+    s.Settle(1700ms);
+    const std::size_t before = s.Output().size();
+    s.Press(EmulatorKey::Escape);
+    ASSERT_TRUE(s.WaitUntil([&] { return s.Output().find("\x1b[6n", before) != std::string::npos; }))
+        << "the position is asked at the end";
+    const auto answered = Clock::now();
+    s.Send("\x1b[1;1R");
+    ASSERT_TRUE(s.WaitForText("[y/N]?")) << s.ScreenText();
+    EXPECT_LT(Clock::now() - answered, 1s) << "the statement waited for the attributes";
+    EXPECT_EQ(s.Output().find(kAttributesRequest, before), std::string::npos) << "asked again";
+    s.Send("n");
+    EXPECT_EQ(Describe(s.WaitExit()), "exit 0");
+    EXPECT_EQ(RowOf(s, "Colors 96 9 10 11 14 12 48 7"), 2) << s.ScreenText();
+}
+
 TEST_P(ColourQueryE2E, ASignalDuringTheWaitRestoresTheTerminal) {
     PtySession s(Launch(GetParam().path, kArguments, {"TERM=xterm-256color", "COLORTERM"}));
     Answer(s, "");

@@ -168,7 +168,7 @@ TEST_P(MouseE2E, X10ReportsWhereTheTerminalSendsThem) {
         int row = 0;
         CellOfSlot(layout, slot, column, row);
         s.Send(report(0, column, row) + report(3, column, row));
-        EXPECT_TRUE(s.WaitUntil([&] { return ShowsArea(s, slot); }))
+        ASSERT_TRUE(s.WaitUntil([&] { return ShowsArea(s, slot); }))
             << "click on (" << column << "," << row << "): " << s.RowText(25);
     }
     s.Send(report(64, 40, 12));  // the wheel up: the last work area
