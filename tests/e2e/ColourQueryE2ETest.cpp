@@ -207,6 +207,20 @@ TEST_P(ColourQueryE2E, ALateAnswerPaintsAgainAndNoPartOfItIsAKey) {
     }
 }
 
+// A late answer without the device attributes behind it (they were lost):
+// the editor is painted again when the late wait ends, not on their arrival.
+TEST_P(ColourQueryE2E, ALateAnswerWithoutItsFenceIsTakenWhenTheWaitEnds) {
+    PtySession s(Launch(GetParam().path, kArguments, {"TERM=xterm-256color", "COLORTERM"}));
+    Answer(s, "");
+    ASSERT_TRUE(s.WaitForText(kStatus)) << s.ScreenText();
+    s.Send("\x1bP1$r0;38:2::1:2:3m\x1b\\");
+    s.Settle(200ms);
+    EXPECT_EQ(ColourProblems(s, false, GetParam().os2), "") << "painted again before the wait ended";
+    EXPECT_TRUE(s.WaitUntil([&] { return ColourProblems(s, true, GetParam().os2).empty(); }, 5s))
+        << ColourProblems(s, true, GetParam().os2);
+    Leave(s, "a late answer without its fence: ");
+}
+
 TEST_P(ColourQueryE2E, UnderScreensNamesTheMouseWaitsForWhoTheTerminalIs) {
     // TERM=screen is GNU screen, which gets no mouse, until the terminal
     // says it is tmux, however late: then the editor asks for the mouse.
