@@ -19,7 +19,6 @@
 #include "base/Locale.h"
 #include "console/ansi/ColourMode.h"
 #include "console/ansi/ColourQuery.h"
-#include "console/ansi/MouseReport.h"
 #include "console/ansi/RepeatProbe.h"
 #include "console/unix/TerminalDecisions.h"
 #include "console/unix/Terminfo.h"
