@@ -1,5 +1,6 @@
 #include "tests/support/FakeDos.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "runtime/dos/Dos.h"
@@ -8,7 +9,8 @@ namespace tintlab::fake {
 
 namespace {
 
-Pc* pc = new Pc;
+Pc thePc;
+Pc* const pc = &thePc;
 
 // The full name in capitals: the drive (C: where none is given) and the
 // path from the root.
@@ -54,8 +56,7 @@ dos::FileResult OpenHandle(const std::string& full) {
 Pc& ThePc() { return *pc; }
 
 void ResetPc() {
-    delete pc;
-    pc = new Pc;
+    thePc = Pc{};
     handles.clear();
     nextHandle = 5;
 }

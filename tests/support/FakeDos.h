@@ -60,7 +60,8 @@ struct Pc {
     std::string RowText(int row) const;
 };
 
-// The PC that the DOS layer's functions act on, fresh for each test.
+// The PC that the DOS layer's functions act on; ResetPc makes it as new
+// (references to it stay good), for each test.
 Pc& ThePc();
 void ResetPc();
 
