@@ -152,7 +152,8 @@ void RestoreOwnFile(const char* path, const char* bytes, std::uint16_t length, S
     const std::size_t from = line == nullptr ? length : static_cast<std::size_t>(line - bytes) + 1;
     std::size_t to = from;
     while (to < length && bytes[to] != '\r' && bytes[to] != '\n') ++to;
-    std::snprintf(report.oldStatement, sizeof report.oldStatement, "%.*s", static_cast<int>(to - from), bytes + from);
+    std::snprintf(report.oldStatement, sizeof report.oldStatement, "%.*s", static_cast<int>(to - from),
+                  bytes + from);
 }
 
 // A character that DOS does not take in a file name, and that its commands
