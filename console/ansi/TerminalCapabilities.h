@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "base/TargetProfile.h"
@@ -54,7 +55,9 @@ struct TerminalGlyph {
     char bytes[4];
     std::uint8_t length;
     bool acs;
-    // The same character in either character set (ASCII below 0x5F).
+    // The same character in either character set: ASCII below 0x5F that
+    // the terminal's acsc draws as no glyph of its own, where the alternate
+    // set is the VT100's.
     bool eitherSet;
 };
 using TerminalGlyphs = std::array<TerminalGlyph, 256>;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,12 +19,9 @@ std::string Sgr(std::uint8_t attribute, ColourMode mode = ColourMode::TrueColour
     return std::string(out.View());
 }
 
-struct Fixture {
-    explicit Fixture(TerminalCapabilities capabilities = {}, const TargetProfile& profile = kOs2Profile)
-        : screen(profile) {
-        capabilities.colours = ColourMode::TrueColour;
-        renderer.SetCapabilities(capabilities);
-    }
+// A model and the renderer that shows it; Render gives one update's bytes.
+struct Shown {
+    explicit Shown(const TargetProfile& profile) : screen(profile) {}
     std::string Render(bool cursorVisible = false) {
         out.Clear();
         renderer.Render(screen, cursorVisible, out);
@@ -32,6 +30,15 @@ struct Fixture {
     Screen screen;
     Renderer renderer;
     OutputBuffer out;
+};
+
+// Line mode, in true colour.
+struct Fixture : Shown {
+    explicit Fixture(TerminalCapabilities capabilities = {}, const TargetProfile& profile = kOs2Profile)
+        : Shown(profile) {
+        capabilities.colours = ColourMode::TrueColour;
+        renderer.SetCapabilities(capabilities);
+    }
 };
 
 // A full-screen terminal as the terminal tests have them: xterm's terminfo
@@ -48,10 +55,10 @@ struct Terminal {
     const char* autoMargins = kSmam;
 };
 
-struct FullScreen {
+struct FullScreen : Shown {
     explicit FullScreen(Terminal t = {}, const TargetProfile& profile = kOs2Profile,
                         TerminalCapabilities capabilities = {})
-        : screen(profile) {
+        : Shown(profile) {
         capabilities.colours = t.mode;
         capabilities.bit7 = profile.bit7;
         capabilities.backColourErase = t.bce;
@@ -83,14 +90,6 @@ struct FullScreen {
         screen.SetAttribute(attribute);
         screen.Write(text);
     }
-    std::string Render(bool cursorVisible = false) {
-        out.Clear();
-        renderer.Render(screen, cursorVisible, out);
-        return std::string(out.View());
-    }
-    Screen screen;
-    Renderer renderer;
-    OutputBuffer out;
 };
 
 TEST(Renderer, FirstFrameStartsFromOneClearInTheCommonBackground) {
@@ -371,15 +370,100 @@ TEST(Renderer, FirstFrameClearsInTheCheapestBackground) {
     EXPECT_EQ(frame.rfind("\x1b[?25l\x1b[?7h\x1b[0;47m\x1b[H\x1b[2J", 0), 0u) << frame.substr(0, 40);
 }
 
-TEST(Renderer, LineDrawingSetOnlyAroundLineCharacters) {
+// The alternate character sets of real terminfo entries (infocmp of
+// ncurses' entries; kitty's as kitty ships it).
+struct AcsTerminal {
+    const char* name;
+    const char* acsc;
+    const char* enter;
+    const char* exit;
+};
+// clang-format off
+constexpr AcsTerminal kAcsTerminals[] = {
+    {"xterm", "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x1b(0", "\x1b(B"},
+    {"rxvt-unicode", "+C,D-A.B0E``aaffgghFiGjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x1b(0", "\x1b(B"},
+    {"st", "+C,D-A.B0E``aaffgghFiGjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x1b(0", "\x1b(B"},
+    {"tmux", "++,,--..00``aaffgghhiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x0e", "\x0f"},
+    {"screen", "++,,--..00``aaffgghhiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x0e", "\x0f"},
+    {"linux", "++,,--..00``aaffgghhiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x0e", "\x0f"},
+    {"xterm-kitty", "++,,--..00``aaffgghhiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x1b(0", "\x1b(B"},
+    {"mlterm", "00``aaffgghhjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x1b(0", "\x1b(B"},
+    {"putty", "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x0e", "\x0f"},
+    {"vt100", "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x0e", "\x0f"},
+    {"vt220", "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x1b(0$<2>", "\x1b(B$<4>"},
+    {"ansi", "+\020,\021-\030.\0310\333`\004a\261f\370g\361h\260j\331k\277l\332m\300n\305o~p\304q\304r\304s_t\303u\264v\301w\302x\263y\363z\362{\343|\330}\234~\376", "\x1b[11m", "\x1b[10m"},
+    {"scoansi", "+/,.-\230.\2310[5566778899::;;<<==>>FFGGHHIIJJKKLLMMNNOOPPQQRRSSTTUUVVWWXX`\204a0fxgqh2jYk?lZm@nEqDtCu4vAwBx3yszr{c}\034~\207", "\x1b[12m", "\x1b[10m"},
+};
+// clang-format on
+
+// What such a terminal draws for a character sent in its alternate set:
+// for the VT100's set, the glyph acsc names it for, or the character
+// itself; of a PC font (ansi, scoansi) only what acsc names is known.
+std::string DrawnInAlternateSet(const AcsTerminal& t, char c) {
+    const std::string_view acsc(t.acsc, std::strlen(t.acsc));
+    for (std::size_t i = 0; i + 1 < acsc.size(); i += 2) {
+        if (acsc[i + 1] == c) return std::string("acs:") + acsc[i];
+    }
+    const bool vt100 = t.enter[0] == '\x0e' || std::string_view(t.enter).substr(0, 3) == "\x1b(0";
+    if (vt100 && static_cast<unsigned char>(c) < 0x5F) return std::string(1, c);
+    return "unknown";
+}
+
+TEST(Renderer, TextAfterAFrameLineIsNeverDrawnInTheLineDrawingSet) {
+    // Text right after a frame line, as the windows' titles and dates have
+    // it: every character of it must show as itself on each terminal.
+    const std::string text = "ABCDEFGHIJ 97/06/20 +,-.0 xyz_";
+    for (const AcsTerminal& t : kAcsTerminals) {
+        TerminalCapabilities capabilities;
+        capabilities.glyphs = GlyphMode::Acs;
+        capabilities.acsc = t.acsc;
+        capabilities.enterAcs = t.enter;
+        capabilities.exitAcs = t.exit;
+        FullScreen f({}, kOs2Profile, capabilities);
+        f.Cleared(0x17);
+        f.Write(1, 2, 0x1E, ("\xDA\xC4" + text + "\xC4\xBF").c_str());
+        const std::string bytes = f.Render();
+        // The bytes read back: the alternate set on and off by the entry's
+        // strings, each printable byte drawn in the set in force.
+        bool alternate = false;
+        std::string shown;
+        for (std::size_t i = 0; i < bytes.size();) {
+            const std::string_view rest = std::string_view(bytes).substr(i);
+            if (rest.substr(0, std::strlen(t.enter)) == t.enter) {
+                alternate = true;
+                i += std::strlen(t.enter);
+            } else if (rest.substr(0, std::strlen(t.exit)) == t.exit) {
+                alternate = false;
+                i += std::strlen(t.exit);
+            } else if (bytes[i] == '\x1b') {
+                i = bytes.find_first_of("@ABCDEFGHJKXbdmh", i + 2) + 1;
+            } else {
+                if (static_cast<unsigned char>(bytes[i]) >= 0x20) {
+                    shown += alternate ? DrawnInAlternateSet(t, bytes[i]) : std::string(1, bytes[i]);
+                    shown += '|';
+                }
+                ++i;
+            }
+        }
+        const auto line = [&t](char letter) {
+            std::size_t i = 0;
+            while (t.acsc[i] != letter) i += 2;
+            return DrawnInAlternateSet(t, t.acsc[i + 1]) + "|";
+        };
+        std::string expected = line('l') + line('q');
+        for (const char c : text) expected += std::string(1, c) + "|";
+        expected += line('q') + line('k');
+        EXPECT_EQ(shown, expected) << t.name << ": " << bytes;
+    }
+    // Where the set is the VT100's, characters it draws the same need no
+    // switch: a blank between lines stays in the set.
     TerminalCapabilities capabilities;
     capabilities.glyphs = GlyphMode::Acs;
-    capabilities.acsc = "qqxxllkk";
+    capabilities.acsc = kAcsTerminals[0].acsc;
     capabilities.enterAcs = "\x0e";
     capabilities.exitAcs = "\x0f";
     FullScreen f({}, kOs2Profile, capabilities);
     f.Cleared(0x17);
-    // Blanks and capitals are the same in both sets; lower case is not.
     f.Write(1, 2, 0x1E, "\xDA\xC4 AB \xC4\xBFz");
     EXPECT_EQ(f.Render(), "\r\n\x1b[93m\x0elq AB qk\x0fz");
     f.Write(1, 3, 0x1E, "\xC4");
