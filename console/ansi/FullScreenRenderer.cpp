@@ -48,6 +48,7 @@ void FullScreenRenderer::SetCapabilities(const TerminalCapabilities& capabilitie
     cursor_.columnMoves = std::strcmp(capabilities.columnAddress, kColumnAddressForm) == 0;
     cursor_.rowMoves = std::strcmp(capabilities.rowAddress, kRowAddressForm) == 0;
     cursor_.marginWaits = capabilities.marginWaits;
+    cursor_.lineFeedDown = capabilities.lineFeedDown;
     cursor_.runsOn = capabilities.marginWaits && *capabilities.autoMargins != '\0';
     AllowRepeats(capabilities.repeats);
     enterAcsLength_ = static_cast<int>(std::strlen(capabilities.enterAcs));
@@ -75,6 +76,8 @@ void FullScreenRenderer::BuildPens() {
 void FullScreenRenderer::SetTerminalSize(int columns, int rows) {
     cursor_.exact80 = columns == kColumns;
     exactScreen_ = cursor_.exact80 && rows == kRows;
+    // Where the size is not known, it may be 80x25.
+    bottomRightScrolls_ = (columns == kColumns || columns == 0) && (rows == kRows || rows == 0);
 }
 
 void FullScreenRenderer::Forget() {
@@ -479,6 +482,9 @@ void FullScreenRenderer::RenderRow(const Screen& screen, int row, OutputBuffer& 
         need.bits[0] = ~std::uint64_t{0};
         need.bits[1] = (std::uint64_t{1} << (kColumns - 64)) - 1;
     }
+    // Where writing the last cell would scroll the screen, it is left alone.
+    if (row == kRows && capabilities_.wrapsAtOnce && bottomRightScrolls_)
+        need.bits[1] &= ~(std::uint64_t{1} << (kColumns - 1 - 64));
     const bool erasing = erases_ || (capabilities_.backColourErase && cursor_.exact80);
     int column = need.Next(1);
     while (column <= kColumns) {

@@ -114,8 +114,9 @@ private:
     // known to show.
     bool erases_ = false;  // ech and bce
     CursorAbilities cursor_;
-    bool repeats_ = false;      // REP, with UTF-8 glyphs
-    bool exactScreen_ = false;  // the terminal is 80x25
+    bool repeats_ = false;            // REP, with UTF-8 glyphs
+    bool exactScreen_ = false;        // the terminal is 80x25
+    bool bottomRightScrolls_ = true;  // the terminal may be 80x25
     int enterAcsLength_ = 0;
     int exitAcsLength_ = 0;
     Pen pen_;

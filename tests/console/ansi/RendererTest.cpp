@@ -203,6 +203,10 @@ TEST(Renderer, RunsOfBlanksAreErasedWhereThatIsShorter) {
         {"to the end of the row", {}, 30, 51, "\x1b[3;30H\x1b[41m\x1b[K"},
         {"a few blanks are written", {}, 10, 3, "\x1b[3;10H\x1b[41m   "},
         {"no bce: written", Terminal{ColourMode::Sixteen, false, false}, 10, 20, "\x1b[3;10H\x1b[41m" + std::string(20, ' ')},
+        // Without bce an erase shows the terminal's own background, whatever
+        // the pen: ech alone is not enough.
+        {"ech but no bce: written", Terminal{ColourMode::Sixteen, false, true}, 10, 20, "\x1b[3;10H\x1b[41m" + std::string(20, ' ')},
+        {"ech but no bce, to the end of the row: written", Terminal{ColourMode::Sixteen, false, true}, 30, 51, "\x1b[3;30H\x1b[41m" + std::string(51, ' ')},
         {"no ech: to the end of the row only", Terminal{ColourMode::Sixteen, true, false}, 10, 20,
          "\x1b[3;10H\x1b[41m" + std::string(20, ' ')},
         {"no ech, to the end of the row", Terminal{ColourMode::Sixteen, true, false}, 30, 51, "\x1b[3;30H\x1b[41m\x1b[K"},
@@ -225,50 +229,9 @@ TEST(Renderer, RunsOfBlanksAreErasedWhereThatIsShorter) {
     EXPECT_EQ(f.Render(), "\x1b[3;10H\x1b[97;41m\x1b[20X\x1b[20Cab") << "the erase sets the text's colour too";
 }
 
-TEST(Renderer, CursorMovesAreTheShortestThatIsSafe) {
-    // The cell written last leaves the cursor behind it; the visible cursor
-    // then goes to the model's write position, in any direction.
-    struct Case {
-        const char* name;
-        Terminal terminal;
-        int fromColumn, fromRow;  // the cell written
-        int column, row;          // where the cursor goes
-        const char* expected;
-    };
-    constexpr Terminal kNoColumnOrRow{ColourMode::Sixteen, true, true, false};
-    const Case cases[] = {
-        {"right along the row", {}, 9, 5, 20, 5, "\x1b[10C"},
-        {"one right", {}, 9, 5, 11, 5, "\x1b[C"},
-        {"one left: backspace", {}, 10, 5, 10, 5, "\b"},
-        {"a little left", {}, 40, 5, 38, 5, "\x1b[3D"},
-        {"to column 1", {}, 40, 5, 1, 5, "\r"},
-        {"to a column", {}, 40, 5, 5, 5, "\x1b[5G"},
-        {"one up", {}, 10, 20, 11, 19, "\x1b[A"},
-        {"one down", {}, 10, 5, 11, 6, "\x1b[B"},
-        {"up to a row in the column", {}, 10, 20, 11, 5, "\x1b[5d"},
-        {"the next row's start", {}, 40, 5, 1, 6, "\r\n"},
-        {"the next row, a little in", {}, 40, 11, 3, 12, "\r\n\x1b[2C"},
-        {"down and one left", {}, 10, 5, 10, 6, "\x1b[B\b"},
-        {"anywhere else", {}, 40, 5, 70, 20, "\x1b[20;70H"},
-        {"no vpa: relative", kNoColumnOrRow, 10, 20, 11, 5, "\x1b[15A"},
-        {"no hpa: back to column 1 and on", kNoColumnOrRow, 40, 5, 2, 5, "\r\x1b[C"},
-        // After column 80 the terminals differ in where a relative move goes.
-        {"after column 80: to a column", {}, 80, 5, 70, 5, "\x1b[70G"},
-        {"after column 80: the next row", {}, 80, 5, 2, 6, "\r\n\x1b[C"},
-        {"after column 80: further", {}, 80, 5, 5, 9, "\x1b[9;5H"},
-    };
-    for (const Case& c : cases) {
-        FullScreen f(c.terminal);
-        f.Cleared(0x17);
-        f.Write(c.fromColumn, c.fromRow, 0x1E, "a");
-        f.screen.GotoXY(c.column, c.row);
-        const std::string frame = f.Render(true);
-        const std::string written = "\x1b[93ma";
-        ASSERT_NE(frame.find(written), std::string::npos) << c.name << ": " << frame;
-        EXPECT_EQ(frame.substr(frame.find(written) + written.size()), std::string(c.expected) + "\x1b[?25h")
-            << c.name;
-    }
-
+TEST(Renderer, CellsThatShowRightAreWrittenAgainWhereThatIsShorterThanAMove) {
+    // (Where each move goes and its length: CursorMovesTest and the
+    // read-back in RendererPictureTest.)
     // Cells between that show the colours in force are written again where
     // that is shorter than a move.
     FullScreen f;
@@ -305,6 +268,31 @@ TEST(Renderer, PastColumn80TheTerminalsMarginIsTheMove) {
         f.Cleared(0x17);
         f.Write(80, 5, 0x1E, "xy");
         EXPECT_EQ(f.Render(), std::string("\x1b[5;80H\x1b[93mx") + c.expected + "y") << c.name;
+    }
+
+    // Where the terminal wraps at once (am without xenl), writing the
+    // bottom right cell would scroll the screen: it is never written, on a
+    // terminal that is or may be 80x25.
+    struct Corner {
+        const char* name;
+        int columns, rows;
+        std::size_t blanks;  // written in a new background
+    };
+    const Corner corners[] = {
+        {"80x25", 80, 25, 1999},
+        {"the size not known", 0, 0, 1999},
+        {"a larger window", 100, 30, 2000},
+    };
+    for (const Corner& c : corners) {
+        TerminalCapabilities capabilities;
+        capabilities.wrapsAtOnce = true;
+        FullScreen f(Terminal{ColourMode::Sixteen, false, false, true, c.columns, c.rows, false, ""}, kOs2Profile,
+                     capabilities);
+        f.Cleared(0x07);
+        f.screen.SetAttribute(0x17);
+        f.screen.Clear();
+        const std::string frame = f.Render();
+        EXPECT_EQ(static_cast<std::size_t>(std::count(frame.begin(), frame.end(), ' ')), c.blanks) << c.name;
     }
 }
 
