@@ -5,8 +5,10 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -1135,6 +1137,34 @@ TEST_F(SaveFile, AKilledSaveLeavesNoTemporaryFile) {
         }
         EXPECT_LE(left, 1) << "runs that left a temporary file";
     }
+}
+
+// "~user/" through the system's own password lookup, for an entry longer
+// than any fixed room for it: in a mount namespace of a child's own, a
+// password file with such an entry is bound over /etc/passwd.
+TEST_F(SaveFile, AHomeDirectoryIsFoundForALongPasswordEntry) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to bind a password file over /etc/passwd";
+    const std::string home = dir_ + "/home";
+    MakeDir(home.c_str());
+    const std::string passwd = dir_ + "/passwd";
+    std::string entries = "big:x:4242:4242:" + std::string(40000, 'g') + ":" + home + ":/bin/sh\n";
+    entries += ReadFile("/etc/passwd");
+    WriteFile(passwd, entries, 0644);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(passwd.c_str(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0) {
+            _exit(2);
+        }
+        SaveReport report;
+        _exit(SaveStatementFile("~big/a.cfg", kStatement, report) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadFile(home + "/a.cfg"), kContent);
 }
 
 // What another process does between two steps of a save: the file that the
