@@ -71,12 +71,12 @@ struct SaveRun {
 
 struct SaveCase {
     const char* label;
-    std::function<void(const TempDirectory&)> setup;
-    std::string typed;
-    bool asNobody;  // run as nobody: the user may not write the directory
-    int status;
-    std::vector<std::string> lines;  // under the prompt
-    std::function<void(const TempDirectory&)> check;
+    std::function<void(const TempDirectory&)> setup = {};
+    std::string typed = {};
+    bool asNobody = false;  // run as nobody: the user may not write the directory
+    int status = 0;
+    std::vector<std::string> lines = {};  // under the prompt
+    std::function<void(const TempDirectory&)> check = {};
     std::vector<std::string> wrapper = {};  // runs the program, as strace does
     std::function<void()> inChild = {};     // in the program's directory, before it starts
     bool homeInside = false;                // HOME is the directory's "home"
@@ -463,7 +463,7 @@ public:
         return false;
     }
 
-    // The first and the last call that change the file after `after`.
+    // The first call that changes the file after `after` (or the end), and the last.
     int FirstWrite(const std::string& file, int after = -1) const {
         for (int k = after + 1; k < static_cast<int>(calls_.size()); ++k) {
             if (IsWrite(calls_[static_cast<std::size_t>(k)]) && Touches(calls_[static_cast<std::size_t>(k)], file))
@@ -513,7 +513,6 @@ public:
         }
         return text;
     }
-    const std::string& Directory() const { return directory_; }
 
     // A new name: the file synced before it gets the name, the directory after.
     void ExpectPlacedWhole(const std::string& name, int before) const {
@@ -527,9 +526,7 @@ public:
     }
 
     static bool IsSync(const TracedCall& c) { return c.name == "fsync" || c.name == "fdatasync"; }
-    static bool IsWrite(const TracedCall& c) {
-        return c.name == "write" || c.name == "pwrite64" || c.name == "ftruncate";
-    }
+    static bool IsWrite(const TracedCall& c) { return c.name == "pwrite64" || c.name == "ftruncate"; }
     static bool IsNaming(const TracedCall& c) {
         return c.name == "linkat" || c.name == "renameat" || c.name == "renameat2" || c.name == "rename";
     }
@@ -552,6 +549,11 @@ private:
     std::string directory_;
 };
 
+// strace noting the calls that sync, write in place and give names, each
+// descriptor with its file, and making the faults given (blank-separated)
+// happen. The plain writes stay out: the terminal's would slow the program
+// down many times over, and a temporary file's writes come before its
+// sync within one step.
 std::vector<std::string> Tracing(const std::string& trace, const std::string& fault) {
     std::vector<std::string> wrapper = {"/usr/bin/strace",
                                         "-f",
@@ -633,17 +635,11 @@ TEST_P(SaveE2E, EverySaveIsSyncedInOrderAndAFailedSyncIsSaid) {
         const std::string trace = traces / "trace";
         int syncs = 0;
         // First with no sync failing: the order of the calls.
-        Run({"in order",
-             setup,
-             "a.cfg",
-             false,
-             0,
-             {},
-             nullptr,
-             Tracing(trace, c.fault),
-             {},
-             false,
-             [&](const TempDirectory& dir, const SaveRun& run) {
+        Run({.label = "in order",
+             .setup = setup,
+             .typed = "a.cfg",
+             .wrapper = Tracing(trace, c.fault),
+             .judge = [&](const TempDirectory& dir, const SaveRun& run) {
                  ExpectSaidHolds(dir, run, old, false);
                  const std::string file = dir / "a.cfg";
                  const SyncTrace t(ReadTrace(trace), dir.Path());
@@ -672,17 +668,11 @@ TEST_P(SaveE2E, EverySaveIsSyncedInOrderAndAFailedSyncIsSaid) {
             SCOPED_TRACE("sync " + std::to_string(k) + " fails");
             const std::string fault =
                 "fsync:error=EIO:when=" + std::to_string(k) + (c.fault.empty() ? "" : " " + c.fault);
-            Run({"a sync fails",
-                 setup,
-                 "a.cfg",
-                 false,
-                 0,
-                 {},
-                 nullptr,
-                 Tracing(trace, fault),
-                 {},
-                 false,
-                 [&](const TempDirectory& dir, const SaveRun& run) {
+            Run({.label = "a sync fails",
+                 .setup = setup,
+                 .typed = "a.cfg",
+                 .wrapper = Tracing(trace, fault),
+                 .judge = [&](const TempDirectory& dir, const SaveRun& run) {
                      const SyncTrace t(ReadTrace(trace), dir.Path());
                      const int injected = t.Injected();
                      ASSERT_GE(injected, 0);
