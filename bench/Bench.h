@@ -19,7 +19,10 @@ struct Options {
     long configMegabytes = 100;
     bool callgrind = true;         // instruction counts, where valgrind is there
     const char* self = "";         // this program, for the runs under callgrind
-    const char* readme = nullptr;  // the README whose figures this run writes
+    // The pages whose marked figure blocks this run writes (--figures).
+    static constexpr int kMostFigureFiles = 4;
+    const char* figureFiles[kMostFigureFiles] = {};
+    int figureFileCount = 0;
 };
 
 using Clock = std::chrono::steady_clock;
@@ -62,7 +65,7 @@ long long CallgrindInstructions(const std::vector<std::string>& argv, const std:
                                 std::string_view terminalText = {});
 
 // The byte figures of the editor's frames, per colour depth (without REP,
-// then with it), for the summary and the README.
+// then with it), for the summary and the guide's figures.
 struct FrameFigures {
     static constexpr std::size_t kDepths = 6;
     const char* name[kDepths] = {};
@@ -89,7 +92,7 @@ struct FrameFigures {
 // Prints the byte table and its summary where asked; gives the figures.
 FrameFigures BenchBytes(bool table);
 
-// What one run measured, for the README's figures; -1 where it did not.
+// What one run measured, for the guide's figures; -1 where it did not.
 struct Measured {
     double os2FirstFrameMs = -1;  // the median, fork to the status line
     double cursesFirstFrameMs = -1;
@@ -105,18 +108,18 @@ struct Measured {
     long long colourKeyInstructions = -1;  // the most of any work area
     long long pagingKeyInstructions = -1;
     FrameFigures frames;
-    const char* dosProgram = "build-dos/TINTLAB.EXE";  // whose size the README gives
+    const char* dosProgram = "build-dos/TINTLAB.EXE";  // whose size the guide gives
 };
 
 void BenchStartup(const Options& options, Measured& measured);
 void BenchConfig(const Options& options, Measured& measured);
 void BenchFrames(const Options& options, Measured& measured);
 
-// The README's figures: the blocks between its markers written from a run,
+// The guide's figures: the blocks between their markers written from a run,
 // or the byte figures, which are exact, checked against a fresh count.
-bool WriteReadmeFigures(const char* path, const Measured& measured);
+bool WriteFigures(const char* const* paths, int count, const Measured& measured);
 int CheckReadmeFigures(const char* path);
-// The README's DOS program size against the program built.
+// The DOS program size in docs/dos.md against the program built.
 int CheckReadmeDosSize(const char* path, const char* program);
 // What callgrind counts: the editor on one layout and work area with count
 // keys of one kind, and one reading of a configuration file.

@@ -1,8 +1,8 @@
-// The README's figures come from the benchmark: each block between
+// The guide's figures come from the benchmark: each block between
 // "<!-- figures: NAME -->" and "<!-- end of figures -->" is written from a
 // run, so that no figure there is typed by hand. The byte figures of
 // TintLab's own frames are exact and the same on every machine; a test
-// counts them again and fails where the README's differ.
+// counts them again and fails where the page's differ.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -219,11 +219,14 @@ bool FindBlock(const std::string& text, const std::string& name, std::size_t& st
 
 }  // namespace
 
-bool WriteReadmeFigures(const char* path, const Measured& measured) {
-    std::string text;
-    if (!ReadAll(path, text)) {
-        std::fprintf(stderr, "cannot read %s\n", path);
-        return false;
+bool WriteFigures(const char* const* paths, int count, const Measured& measured) {
+    std::string texts[Options::kMostFigureFiles];
+    bool changed[Options::kMostFigureFiles] = {};
+    for (int i = 0; i < count; ++i) {
+        if (!ReadAll(paths[i], texts[i])) {
+            std::fprintf(stderr, "cannot read %s\n", paths[i]);
+            return false;
+        }
     }
     const std::pair<std::string, std::string> blocks[] = {{"frames", FramesBlock(measured.frames)},
                                                           {"curses", CursesBlock(measured.frames)},
@@ -231,25 +234,34 @@ bool WriteReadmeFigures(const char* path, const Measured& measured) {
                                                           {"dos", DosBlock(measured.dosProgram)}};
     for (const auto& [name, block] : blocks) {
         if (block.empty()) {
-            std::printf("\nno DOS program at %s: the README's block dos is left as it is\n", measured.dosProgram);
+            std::printf("\nno DOS program at %s: the block dos is left as it is\n", measured.dosProgram);
             continue;
         }
-        std::size_t start = 0;
-        std::size_t end = 0;
-        if (!FindBlock(text, name, start, end)) {
-            std::fprintf(stderr, "%s has no block %s ... %s\n", path, Marker(name).c_str(), kEnd.c_str());
+        // Each block in the first page that holds it.
+        bool found = false;
+        for (int i = 0; i < count && !found; ++i) {
+            std::size_t start = 0;
+            std::size_t end = 0;
+            if (!FindBlock(texts[i], name, start, end)) continue;
+            texts[i].replace(start, end - start, block);
+            changed[i] = found = true;
+        }
+        if (!found) {
+            std::fprintf(stderr, "no page given has the block %s ... %s\n", Marker(name).c_str(), kEnd.c_str());
             return false;
         }
-        text.replace(start, end - start, block);
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "cannot write %s\n", path);
-        return false;
+    for (int i = 0; i < count; ++i) {
+        if (!changed[i]) continue;
+        std::ofstream out(paths[i], std::ios::binary | std::ios::trunc);
+        out << texts[i];
+        out.close();
+        if (!out) {
+            std::fprintf(stderr, "cannot write %s\n", paths[i]);
+            return false;
+        }
+        std::printf("\nwrote the figures into %s\n", paths[i]);
     }
-    std::printf("\nwrote the figures into %s\n", path);
     return true;
 }
 
@@ -264,12 +276,13 @@ int CheckReadmeFigures(const char* path) {
     const std::string counted = FramesBlock(BenchBytes(false));
     const std::string written = text.substr(start, end - start);
     if (counted == written) {
-        std::printf("the README's byte figures are as counted\n");
+        std::printf("%s: the byte figures are as counted\n", path);
         return 0;
     }
     std::printf(
-        "the README's byte figures differ from a fresh count; run bash scripts/bench.sh --readme "
-        "README.md\nREADME:\n%s\ncounted:\n%s",
+        "%s: the byte figures differ from a fresh count; run bash scripts/bench.sh --figures "
+        "docs/performance.md --figures docs/dos.md\nwritten:\n%s\ncounted:\n%s",
+        path,
         written.c_str(), counted.c_str());
     return 1;
 }
@@ -293,13 +306,14 @@ int CheckReadmeDosSize(const char* path, const char* program) {
     }
     const std::string written = text.substr(start, end - start);
     if (counted == written) {
-        std::printf("the README's DOS program size is %s's\n", program);
+        std::printf("%s: the DOS program size is %s's\n", path, program);
         return 0;
     }
     std::printf(
-        "the README's DOS program size is not %s's; run bash scripts/bench.sh --readme README.md\nREADME:\n%s\n"
+        "%s: the DOS program size is not %s's; run bash scripts/bench.sh --figures docs/performance.md "
+        "--figures docs/dos.md\nwritten:\n%s\n"
         "the program:\n%s",
-        program, written.c_str(), counted.c_str());
+        path, program, written.c_str(), counted.c_str());
     return 1;
 }
 

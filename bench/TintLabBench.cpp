@@ -6,17 +6,18 @@
 // configuration file is read beside wc -l. It prints figures and never fails
 // on a slow machine.
 //
-//   tintlab_bench [--keys N] [--runs N] [--config-mb N] [--no-callgrind] [--readme FILE]
-//   tintlab_bench --check-readme FILE
-//   tintlab_bench --check-readme-dos FILE TINTLAB.EXE
+//   tintlab_bench [--keys N] [--runs N] [--config-mb N] [--no-callgrind] [--figures FILE]...
+//   tintlab_bench --check-figures FILE
+//   tintlab_bench --check-dos-figure FILE TINTLAB.EXE
 //
 // --keys: keys per CPU-time measurement (10000); --runs: start-ups per
 // program (20); --config-mb: size of the configuration file (100 MB);
 // --no-callgrind: no instruction counts (they need valgrind, and take a
-// minute or so); --readme: writes this run's figures into the README's
-// marked blocks. --check-readme: counts the byte figures again and fails
-// where the README's differ; --check-readme-dos: the same for the DOS
-// program's size, against the program built.
+// minute or so); --figures: writes this run's figures into the marked
+// blocks of the pages named, each block where it stands (the guide's
+// docs/performance.md and docs/dos.md). --check-figures: counts the byte
+// figures again and fails where the page's differ; --check-dos-figure: the
+// same for the DOS program's size, against the program built.
 //
 // Run by the benchmark itself under callgrind:
 //   tintlab_bench --run-keys LAYOUT SLOT KEY DEPTH COUNT
@@ -39,8 +40,9 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.callgrind = false;
             continue;
         }
-        if (arg == "--readme" && i + 1 < argc) {
-            options.readme = argv[++i];
+        if (arg == "--figures" && i + 1 < argc) {
+            if (options.figureFileCount == Options::kMostFigureFiles) return false;
+            options.figureFiles[options.figureFileCount++] = argv[++i];
             continue;
         }
         if (i + 1 >= argc) return false;
@@ -69,8 +71,8 @@ int main(int argc, char** argv) {
                        std::strtol(argv[6], nullptr, 10));
     }
     if (argc == 3 && std::string_view(argv[1]) == "--read-config") return ReadConfigOnce(argv[2]);
-    if (argc == 3 && std::string_view(argv[1]) == "--check-readme") return CheckReadmeFigures(argv[2]);
-    if (argc == 4 && std::string_view(argv[1]) == "--check-readme-dos")
+    if (argc == 3 && std::string_view(argv[1]) == "--check-figures") return CheckReadmeFigures(argv[2]);
+    if (argc == 4 && std::string_view(argv[1]) == "--check-dos-figure")
         return CheckReadmeDosSize(argv[2], argv[3]);
 
     Options options;
@@ -81,9 +83,9 @@ int main(int argc, char** argv) {
     options.self = length > 0 ? self : argv[0];
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr,
-                     "usage: %s [--keys N] [--runs N] [--config-mb N] [--no-callgrind] [--readme FILE]\n"
-                     "       %s --check-readme FILE\n"
-                     "       %s --check-readme-dos FILE TINTLAB.EXE\n",
+                     "usage: %s [--keys N] [--runs N] [--config-mb N] [--no-callgrind] [--figures FILE]...\n"
+                     "       %s --check-figures FILE\n"
+                     "       %s --check-dos-figure FILE TINTLAB.EXE\n",
                      argv[0], argv[0], argv[0]);
         return 2;
     }
@@ -96,6 +98,7 @@ int main(int argc, char** argv) {
     BenchConfig(options, measured);
     std::fflush(stdout);
     BenchFrames(options, measured);
-    if (options.readme != nullptr && !WriteReadmeFigures(options.readme, measured)) return 1;
+    if (options.figureFileCount > 0 && !WriteFigures(options.figureFiles, options.figureFileCount, measured))
+        return 1;
     return 0;
 }

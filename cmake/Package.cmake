@@ -24,10 +24,11 @@ execute_process(COMMAND gzip -9 -n -c ${TINTLAB_PACKAGE_DIR}/changelog
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${CMAKE_CURRENT_LIST_DIR}/debian/copyright
   ${TINTLAB_PACKAGE_DIR}/changelog.gz
   DESTINATION ${TINTLAB_DOC_DIR})
-# The README shows the pictures from docs/: the three layouts and the
-# shared colours in each of tintlab-picture's formats.
-file(GLOB TINTLAB_DOC_PICTURES ${PROJECT_SOURCE_DIR}/docs/*.svg ${PROJECT_SOURCE_DIR}/docs/*.png
-  ${PROJECT_SOURCE_DIR}/docs/*.ans)
+# The README's further pages in docs/ and the pictures it and they show:
+# the three layouts, the shared colours in each of tintlab-picture's
+# formats, the web page.
+file(GLOB TINTLAB_DOC_PICTURES ${PROJECT_SOURCE_DIR}/docs/*.md ${PROJECT_SOURCE_DIR}/docs/*.svg
+  ${PROJECT_SOURCE_DIR}/docs/*.png ${PROJECT_SOURCE_DIR}/docs/*.ans)
 install(FILES ${TINTLAB_DOC_PICTURES} DESTINATION ${TINTLAB_DOC_DIR}/docs)
 
 set(CPACK_GENERATOR DEB)

@@ -143,12 +143,24 @@ drwxr-xr-x root/root ./usr/share/doc/tintlab/
 -rw-r--r-- root/root ./usr/share/doc/tintlab/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/tintlab/copyright
 drwxr-xr-x root/root ./usr/share/doc/tintlab/docs/
+-rw-r--r-- root/root ./usr/share/doc/tintlab/docs/development.md
+-rw-r--r-- root/root ./usr/share/doc/tintlab/docs/dos.md
+-rw-r--r-- root/root ./usr/share/doc/tintlab/docs/install.md
+-rw-r--r-- root/root ./usr/share/doc/tintlab/docs/performance.md
+-rw-r--r-- root/root ./usr/share/doc/tintlab/docs/picture.md
 -rw-r--r-- root/root ./usr/share/doc/tintlab/docs/preview-bt260.svg
 -rw-r--r-- root/root ./usr/share/doc/tintlab/docs/preview-xer1.svg
 -rw-r--r-- root/root ./usr/share/doc/tintlab/docs/preview-xer5.svg
+-rw-r--r-- root/root ./usr/share/doc/tintlab/docs/saving.md
 -rw-r--r-- root/root ./usr/share/doc/tintlab/docs/share-xer5-dos.png
 -rw-r--r-- root/root ./usr/share/doc/tintlab/docs/share-xer5.ans
 -rw-r--r-- root/root ./usr/share/doc/tintlab/docs/share-xer5.svg
+-rw-r--r-- root/root ./usr/share/doc/tintlab/docs/terminals.md
+-rw-r--r-- root/root ./usr/share/doc/tintlab/docs/testing.md
+-rw-r--r-- root/root ./usr/share/doc/tintlab/docs/usage.md
+-rw-r--r-- root/root ./usr/share/doc/tintlab/docs/web-share-xer5.png
+-rw-r--r-- root/root ./usr/share/doc/tintlab/docs/web.md
+-rw-r--r-- root/root ./usr/share/doc/tintlab/docs/windows.md
 drwxr-xr-x root/root ./usr/share/man/
 drwxr-xr-x root/root ./usr/share/man/man1/
 lrwxrwxrwx root/root ./usr/share/man/man1/tintlab-dos.1.gz -> tintlab-os2.1.gz
