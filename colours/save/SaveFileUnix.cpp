@@ -187,6 +187,7 @@ struct Target {
     Fd object;
     char linkText[kPathCapacity] = {};  // the magic link's text, where it is a path
     RenameBar bar;
+    bool alwaysKeepOld = false;  // a copy of the old content even where TintLab wrote it
 };
 
 void TempCandidate(const char* base, char* text, int attempt) {
@@ -660,7 +661,7 @@ struct OldContent {
 // group or the attributes, no group bits). reader is the file open for
 // reading, or -1 with readError.
 bool KeepOldContent(const Target& t, int reader, int readError, OldContent& old, SaveReport& report) {
-    if (t.st.st_size == 0) return true;
+    if (t.st.st_size == 0 && !t.alwaysKeepOld) return true;
     const std::size_t pathLength = std::strlen(t.path);
     static_assert(sizeof report.backup >= sizeof t.path + sizeof kBackupSuffix - 1);
     std::memcpy(report.backup, t.path, pathLength);
@@ -669,7 +670,7 @@ bool KeepOldContent(const Target& t, int reader, int readError, OldContent& old,
     const ssize_t got = ReadStart(reader, old.bytes, sizeof old.bytes);
     if (got < 0) return BackupFailed(report, errno);
     old.size = static_cast<std::size_t>(got);
-    if (got == 0 || IsTintLabFile(old.bytes, old.size)) return true;
+    if (!t.alwaysKeepOld && (got == 0 || IsTintLabFile(old.bytes, old.size))) return true;
     if (t.object.Open()) {
         report.backup[0] = '\0';
         return Refuse(report, kNoNameForCopy);
@@ -982,11 +983,9 @@ void ShowBackupAsTyped(const char* typed, const char* expanded, SaveReport& repo
 }
 
 // Saves under the name as the system takes it.
-bool SaveNamed(const char* name, const char* statement, SaveReport& report) {
-    char content[kLongestTintLabFile + 1];
-    const int length = std::snprintf(content, sizeof content, "%s\r\n%s\r\n", kSavedFileComment, statement);
-    if (length < 0 || static_cast<std::size_t>(length) >= sizeof content) return Fail(report, EOVERFLOW);
-    const auto size = static_cast<std::size_t>(length);
+bool SaveNamed(const char* name, const SaveContent& saved, SaveReport& report) {
+    const char* const content = saved.bytes;
+    const std::size_t size = saved.length;
 
     Target found;
     if (!FindTarget(name, found, report)) return false;
@@ -1004,6 +1003,7 @@ bool SaveNamed(const char* name, const char* statement, SaveReport& report) {
     }
     if (t->exists) FindRenameBar(*t);
     if (t == &named) t->bar.openFile = true;
+    t->alwaysKeepOld = saved.alwaysKeepOld;
     const SavePlan plan = PlanSave(t->exists, t->st.st_mode, t->st.st_nlink, t->directoryStat.st_mode);
     bool written = false;
     switch (RefineSaveWay(plan.way, t->bar)) {
@@ -1020,14 +1020,24 @@ bool SaveNamed(const char* name, const char* statement, SaveReport& report) {
 
 }  // namespace
 
-bool SaveStatementFile(const char* name, const char* statement, SaveReport& report) {
+bool SaveContentFile(const char* name, const SaveContent& content, SaveReport& report) {
     report = SaveReport{};
     if (name == nullptr || name[0] == '\0') return Refuse(report, kNoName);
     char expanded[kPathCapacity];
     if (!ExpandTypedName(name, expanded, sizeof expanded, report)) return false;
-    const bool written = SaveNamed(expanded, statement, report);
+    const bool written = SaveNamed(expanded, content, report);
     ShowBackupAsTyped(name, expanded, report);
     return written;
+}
+
+bool SaveStatementFile(const char* name, const char* statement, SaveReport& report) {
+    char content[kLongestTintLabFile + 1];
+    const int length = std::snprintf(content, sizeof content, "%s\r\n%s\r\n", kSavedFileComment, statement);
+    if (length < 0 || static_cast<std::size_t>(length) >= sizeof content) {
+        report = SaveReport{};
+        return Fail(report, EOVERFLOW);
+    }
+    return SaveContentFile(name, SaveContent{content, static_cast<std::size_t>(length), false}, report);
 }
 
 }  // namespace tintlab

@@ -144,10 +144,6 @@ bool WriteAll(HANDLE file, const char* bytes, std::size_t length, DWORD& error) 
     return true;
 }
 
-bool WriteAll(HANDLE file, const char* text, DWORD& error) {
-    return WriteAll(file, text, std::strlen(text), error);
-}
-
 // A new, empty temporary file in the target's directory.
 bool MakeTemporary(const wchar_t* target, wchar_t* temp, DWORD& error) {
     wchar_t directory[kPathCapacity];
@@ -166,7 +162,7 @@ bool MakeTemporary(const wchar_t* target, wchar_t* temp, DWORD& error) {
 }
 
 // The content into a new temporary file in the target's directory, flushed.
-bool WriteTemporary(const wchar_t* target, const char* statement, wchar_t* temp, DWORD& error) {
+bool WriteTemporary(const wchar_t* target, const SaveContent& content, wchar_t* temp, DWORD& error) {
     if (!MakeTemporary(target, temp, error)) return false;
     HANDLE file = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -174,8 +170,7 @@ bool WriteTemporary(const wchar_t* target, const char* statement, wchar_t* temp,
         DeleteFileW(temp);
         return false;
     }
-    bool ok = WriteAll(file, kSavedFileComment, error) && WriteAll(file, "\r\n", error) &&
-              WriteAll(file, statement, error) && WriteAll(file, "\r\n", error);
+    bool ok = WriteAll(file, content.bytes, content.length, error);
     if (ok && !FlushFileBuffers(file)) {
         error = GetLastError();
         ok = false;
@@ -281,7 +276,7 @@ bool WriteBackFromCopy(HANDLE file, const wchar_t* copyPath) {
 // part-way writes the old content back (from memory for a file that
 // TintLab wrote, from NAME.bak for another); where that fails too, the
 // report says that the file may be damaged.
-bool WriteInPlace(const wchar_t* target, const char* statement, SaveReport& report) {
+bool WriteInPlace(const wchar_t* target, const SaveContent& content, SaveReport& report) {
     HANDLE file = CreateFileW(target, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return Fail(report, GetLastError());
@@ -292,11 +287,8 @@ bool WriteInPlace(const wchar_t* target, const char* statement, SaveReport& repo
         CloseHandle(file);
         return Fail(report, error);
     }
-    char content[kLongestTintLabFile + 1];
-    const int length = std::snprintf(content, sizeof content, "%s\r\n%s\r\n", kSavedFileComment, statement);
     DWORD error = 0;
-    bool ok = length > 0 && static_cast<std::size_t>(length) < sizeof content &&
-              Overwrite(file, content, static_cast<std::size_t>(length), error);
+    bool ok = Overwrite(file, content.bytes, content.length, error);
     if (ok && !FlushFileBuffers(file)) {
         report.unconfirmed = true;
         CloseHandle(file);
@@ -336,7 +328,8 @@ bool WriteInPlace(const wchar_t* target, const char* statement, SaveReport& repo
 
 }  // namespace
 
-bool SaveStatementFile(const char* name, const char* statement, SaveReport& report) {
+bool SaveContentFile(const char* name, const SaveContent& content, SaveReport& report) {
+    report = SaveReport{};
     if (name == nullptr || name[0] == '\0') {
         SetReason(report, "No file name given");
         return false;
@@ -393,11 +386,11 @@ bool SaveStatementFile(const char* name, const char* statement, SaveReport& repo
     if (exists) {
         bool foreign = false;
         if (!HoldsForeignContent(target, foreign, error)) return BackupFailed(report, error);
-        if (foreign && !KeepBackup(target, report)) return false;
-        if (linked) return WriteInPlace(target, statement, report);
+        if ((foreign || content.alwaysKeepOld) && !KeepBackup(target, report)) return false;
+        if (linked) return WriteInPlace(target, content, report);
     }
     wchar_t temp[kPathCapacity];
-    if (!WriteTemporary(target, statement, temp, error)) return Fail(report, error);
+    if (!WriteTemporary(target, content, temp, error)) return Fail(report, error);
     bool placed = exists && ReplaceFileW(target, temp, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
     if (!placed) placed = MoveFileExW(temp, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
     if (!placed) {
@@ -407,6 +400,16 @@ bool SaveStatementFile(const char* name, const char* statement, SaveReport& repo
     }
     report.written = true;
     return true;
+}
+
+bool SaveStatementFile(const char* name, const char* statement, SaveReport& report) {
+    char content[kLongestTintLabFile + 1];
+    const int length = std::snprintf(content, sizeof content, "%s\r\n%s\r\n", kSavedFileComment, statement);
+    if (length < 0 || static_cast<std::size_t>(length) >= sizeof content) {
+        report = SaveReport{};
+        return Fail(report, ERROR_BUFFER_OVERFLOW);
+    }
+    return SaveContentFile(name, SaveContent{content, static_cast<std::size_t>(length), false}, report);
 }
 
 }  // namespace tintlab

@@ -1,7 +1,7 @@
 # The layering rules of the program's folders, checked on the includes and
 # the text of every file under ROOT:
 #   - the layers stand in this order, and a file includes nothing of a layer
-#     above its own: console/, colours/, editor/, app/, picture/;
+#     above its own: console/, colours/, editor/, app/, picture/, apply/;
 #   - a system's console (console/ansi/, unix/, windows/, dos/) is included
 #     by console/SystemConsole.h alone, and by no other system's folder but
 #     the Unix terminal, which builds on the terminal protocol of
@@ -17,7 +17,7 @@ if(NOT ROOT)
   message(FATAL_ERROR "ROOT not given")
 endif()
 
-set(layers console colours editor app picture)
+set(layers console colours editor app picture apply)
 set(systems ansi unix windows dos)
 set(exempt_terminal colours/save/InodeFlags.cpp picture/AnsiArt.cpp)
 set(terminal_header "[<\"](termios\\.h|sys/ioctl\\.h|term\\.h|curses\\.h|ncurses[^>\"]*)[>\"]")
