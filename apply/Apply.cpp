@@ -149,7 +149,7 @@ int RunApply(int argc, char** argv, std::FILE* out, std::FILE* err) {
     // home directory, which the shell has already done where it should.
     const std::string name = request.into[0] == '~' ? std::string("./") + request.into : request.into;
     SaveReport report;
-    const SaveContent content{splice.content.data(), splice.content.size(), true};
+    const SaveContent content{splice.content.data(), splice.content.size(), true, true};
     if (!SaveContentFile(name.c_str(), content, report)) {
         SayLines(err, name.c_str(), report);
         return 1;

@@ -59,8 +59,15 @@ bool BackupFailed(SaveReport& report, DWORD error) {
     return Fail(report, error);
 }
 
-// A path as messages show it: code page 437, as the console shows names.
-void NarrowName(const wchar_t* path, char* name, std::size_t capacity) {
+// A path as messages show it: code page 437, as the console shows names,
+// or UTF-8 for a name that came in UTF-8.
+void NarrowName(const wchar_t* path, char* name, std::size_t capacity, bool utf8) {
+    if (utf8) {
+        const int length =
+            WideCharToMultiByte(CP_UTF8, 0, path, -1, name, static_cast<int>(capacity), nullptr, nullptr);
+        if (length == 0) name[0] = '\0';
+        return;
+    }
     std::size_t i = 0;
     for (; path[i] != L'\0' && i + 1 < capacity; ++i) {
         const std::uint8_t byte = UnicodeToCp437(static_cast<char32_t>(path[i]));
@@ -101,8 +108,10 @@ bool IsDeviceName(const wchar_t* path) {
            stem[3] >= L'1' && stem[3] <= L'9';
 }
 
-// The name as typed, code page 437 as the console showed it, in UTF-16.
-bool WidenName(const char* name, wchar_t* path, std::size_t capacity) {
+// The name as typed, code page 437 as the console showed it (or UTF-8, as
+// the command line gives it), in UTF-16.
+bool WidenName(const char* name, wchar_t* path, std::size_t capacity, bool utf8) {
+    if (utf8) return MultiByteToWideChar(CP_UTF8, 0, name, -1, path, static_cast<int>(capacity)) != 0;
     std::size_t i = 0;
     for (; name[i] != '\0'; ++i) {
         if (i + 1 >= capacity) return false;
@@ -204,12 +213,12 @@ bool HoldsForeignContent(const wchar_t* target, bool& foreign, DWORD& error) {
 
 // Copies the file's old content to NAME.bak beside it, through a temporary
 // file moved over that name, so that an older copy is replaced whole.
-bool KeepBackup(const wchar_t* target, SaveReport& report) {
+bool KeepBackup(const wchar_t* target, SaveReport& report, bool utf8) {
     wchar_t backup[kPathCapacity];
     if (std::wcslen(target) + 5 > kPathCapacity) return BackupFailed(report, ERROR_FILENAME_EXCED_RANGE);
     std::wcscpy(backup, target);
     std::wcscat(backup, L".bak");
-    NarrowName(backup, report.backup, sizeof report.backup);
+    NarrowName(backup, report.backup, sizeof report.backup, utf8);
     wchar_t temp[kPathCapacity];
     DWORD error = 0;
     if (!MakeTemporary(target, temp, error)) return BackupFailed(report, error);
@@ -335,7 +344,7 @@ bool SaveContentFile(const char* name, const SaveContent& content, SaveReport& r
         return false;
     }
     wchar_t path[kPathCapacity];
-    if (!WidenName(name, path, kPathCapacity)) return Fail(report, ERROR_FILENAME_EXCED_RANGE);
+    if (!WidenName(name, path, kPathCapacity, content.utf8Name)) return Fail(report, ERROR_FILENAME_EXCED_RANGE);
     if (IsDeviceName(path)) {
         SetReason(report, "Not a regular file (a device name)");
         return false;
@@ -386,7 +395,7 @@ bool SaveContentFile(const char* name, const SaveContent& content, SaveReport& r
     if (exists) {
         bool foreign = false;
         if (!HoldsForeignContent(target, foreign, error)) return BackupFailed(report, error);
-        if ((foreign || content.alwaysKeepOld) && !KeepBackup(target, report)) return false;
+        if ((foreign || content.alwaysKeepOld) && !KeepBackup(target, report, content.utf8Name)) return false;
         if (linked) return WriteInPlace(target, content, report);
     }
     wchar_t temp[kPathCapacity];
