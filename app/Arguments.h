@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
+#include "base/TargetProfile.h"
 #include "colours/ColourSet.h"
-#include "console/TargetProfile.h"
 
 namespace tintlab {
 

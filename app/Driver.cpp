@@ -7,10 +7,10 @@
 #include "app/Arguments.h"
 #include "app/StatementScreen.h"
 #include "app/Usage.h"
+#include "base/EscapedText.h"
 #include "colours/ColourSet.h"
 #include "colours/ConfigFile.h"
 #include "console/Console.h"
-#include "console/EscapedText.h"
 #include "editor/Editor.h"
 
 namespace tintlab {

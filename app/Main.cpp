@@ -3,6 +3,10 @@
 #include "app/Driver.h"
 #include "console/SystemConsole.h"
 
+#if defined(_WIN32)
+#include "base/Utf8Arguments.h"
+#endif
+
 namespace {
 
 int Run(int argc, char** argv) {

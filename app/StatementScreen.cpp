@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
+#include "base/EscapedText.h"
 #include "colours/Statement.h"
 #include "colours/save/SaveFile.h"
 #include "console/Console.h"
-#include "console/EscapedText.h"
 
 namespace tintlab {
 

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "base/CompileFault.h"
 #include "colours/ColourSet.h"
-#include "console/CompileFault.h"
 #include "console/Console.h"
 #include "generated/Version.h"
 

@@ -6,11 +6,11 @@
 #include "app/StatementScreen.h"
 #include "apply/Splice.h"
 #include "apply/WholeFile.h"
+#include "base/EscapedText.h"
+#include "base/TargetProfile.h"
 #include "colours/ConfigFile.h"
 #include "colours/Statement.h"
 #include "colours/save/SaveFile.h"
-#include "console/EscapedText.h"
-#include "console/TargetProfile.h"
 
 namespace tintlab {
 

@@ -5,7 +5,7 @@
 #include "apply/Apply.h"
 
 #if defined(_WIN32)
-#include "console/SystemConsole.h"
+#include "base/Utf8Arguments.h"
 
 int wmain(int argc, wchar_t** wideArgv) {
     tintlab::Utf8Arguments arguments(argc, wideArgv);

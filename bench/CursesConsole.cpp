@@ -2,7 +2,7 @@
 
 #include <curses.h>
 
-#include "console/Glyphs.h"
+#include "base/Glyphs.h"
 
 namespace tintlab::bench {
 

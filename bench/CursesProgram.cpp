@@ -11,9 +11,9 @@
 #include <cstdlib>
 
 #include "app/Arguments.h"
+#include "base/TargetProfile.h"
 #include "bench/CursesConsole.h"
 #include "colours/ColourSet.h"
-#include "console/TargetProfile.h"
 #include "editor/Editor.h"
 
 namespace tintlab::bench {

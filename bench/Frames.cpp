@@ -19,16 +19,16 @@
 #include <vector>
 
 #include "app/Arguments.h"
+#include "base/Glyphs.h"
+#include "base/TargetProfile.h"
 #include "bench/Bench.h"
 #include "bench/CursesConsole.h"
 #include "bench/Optimum.h"
 #include "colours/ColourSet.h"
 #include "console/Console.h"
-#include "console/Glyphs.h"
 #include "console/OutputBuffer.h"
 #include "console/Screen.h"
 #include "console/ScreenConsole.h"
-#include "console/TargetProfile.h"
 #include "console/ansi/ColourMode.h"
 #include "console/ansi/Renderer.h"
 #include "console/unix/Terminfo.h"

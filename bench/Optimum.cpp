@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "console/Glyphs.h"
-#include "console/TargetProfile.h"
+#include "base/Glyphs.h"
+#include "base/TargetProfile.h"
 
 namespace tintlab::bench {
 namespace {

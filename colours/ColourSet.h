@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "console/CompileFault.h"
-#include "console/TargetProfile.h"
+#include "base/CompileFault.h"
+#include "base/TargetProfile.h"
 
 namespace tintlab {
 

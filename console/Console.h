@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "console/TargetProfile.h"
+#include "base/TargetProfile.h"
 
 namespace tintlab {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "console/Glyphs.h"
+#include "base/Glyphs.h"
 
 namespace tintlab {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/TargetProfile.h"
+#include "base/TargetProfile.h"
 #include "console/WritePosition.h"
 
 namespace tintlab {

@@ -1,7 +1,7 @@
 #include "console/ScreenConsole.h"
 
-#include "console/Glyphs.h"
-#include "console/Locale.h"
+#include "base/Glyphs.h"
+#include "base/Locale.h"
 
 namespace tintlab {
 

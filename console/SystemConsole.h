@@ -10,8 +10,6 @@ namespace tintlab {
 using SystemConsole = DosConsole;
 }
 #elif defined(_WIN32)
-// On Windows the command line too: UTF-16 arguments as UTF-8 (wmain).
-#include "console/windows/WindowsArguments.h"
 #include "console/windows/WindowsConsole.h"
 namespace tintlab {
 using SystemConsole = WindowsConsole;

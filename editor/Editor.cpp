@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/TargetProfile.h"
 #include "console/Console.h"
-#include "console/TargetProfile.h"
 #include "editor/Preview.h"
 
 namespace tintlab {

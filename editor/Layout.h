@@ -19,8 +19,8 @@
 #include <span>
 #include <string_view>
 
+#include "base/CompileFault.h"
 #include "colours/ColourSet.h"
-#include "console/CompileFault.h"
 #include "editor/SlotMark.h"
 
 namespace tintlab {

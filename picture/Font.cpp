@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "console/Glyphs.h"
+#include "base/Glyphs.h"
 #include "picture/Picture.h"
 
 namespace tintlab {

@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "app/Arguments.h"
+#include "base/EscapedText.h"
 #include "colours/ConfigFile.h"
 #include "colours/Statement.h"
-#include "console/EscapedText.h"
 #include "generated/Version.h"
 #include "picture/Picture.h"
 
 #if defined(_WIN32)
-#include "console/SystemConsole.h"
+#include "base/Utf8Arguments.h"
 #endif
 
 #ifndef TINTLAB_PICTURE_FONT

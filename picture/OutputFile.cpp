@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/DeferSignals.h"
-#include "console/WriteAll.h"
+#include "base/DeferSignals.h"
+#include "base/WriteAll.h"
 #include "picture/Picture.h"
 
 namespace tintlab {

@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/TargetProfile.h"
+#include "base/VgaPalette.h"
 #include "colours/ColourSet.h"
 #include "console/Screen.h"
-#include "console/TargetProfile.h"
-#include "console/VgaPalette.h"
 
 namespace tintlab {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/Glyphs.h"
+#include "base/Glyphs.h"
 #include "picture/Picture.h"
 
 namespace tintlab {

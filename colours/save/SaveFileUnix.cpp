@@ -21,11 +21,11 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/DeferSignals.h"
+#include "base/EscapedText.h"
+#include "base/WriteAll.h"
 #include "colours/save/HomeName.h"
 #include "colours/save/InodeFlags.h"
-#include "console/DeferSignals.h"
-#include "console/EscapedText.h"
-#include "console/WriteAll.h"
 
 namespace tintlab {
 

@@ -14,7 +14,7 @@
 #include <cwchar>
 #include <cwctype>
 
-#include "console/Glyphs.h"
+#include "base/Glyphs.h"
 
 namespace tintlab {
 

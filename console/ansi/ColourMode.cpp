@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/VgaPalette.h"
+#include "base/VgaPalette.h"
 
 namespace tintlab {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/TargetProfile.h"
 #include "console/OutputBuffer.h"
-#include "console/TargetProfile.h"
 
 namespace tintlab {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "console/Glyphs.h"
+#include "base/Glyphs.h"
 
 namespace tintlab {
 

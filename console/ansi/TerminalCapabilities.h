@@ -7,8 +7,8 @@
 #include <array>
 #include <cstdint>
 
+#include "base/TargetProfile.h"
 #include "console/OutputBuffer.h"
-#include "console/TargetProfile.h"
 #include "console/ansi/ColourMode.h"
 
 namespace tintlab {

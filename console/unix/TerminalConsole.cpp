@@ -14,9 +14,9 @@
 #include <iterator>
 #include <string_view>
 
-#include "console/EscapedText.h"
-#include "console/Glyphs.h"
-#include "console/Locale.h"
+#include "base/EscapedText.h"
+#include "base/Glyphs.h"
+#include "base/Locale.h"
 #include "console/ansi/ColourMode.h"
 #include "console/ansi/ColourQuery.h"
 #include "console/ansi/MouseReport.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/EscapedText.h"
+#include "base/EscapedText.h"
 
 namespace tintlab {
 

@@ -10,7 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/WriteAll.h"
+#include "base/EndingSignals.h"
+#include "base/WriteAll.h"
 
 namespace tintlab::tty {
 
@@ -78,38 +79,6 @@ SignalSafeBytes restoreBytes;
 SignalSafeBytes resumeBytes;
 int wakePipe[2] = {-1, -1};
 bool handlersInstalled = false;
-
-// Every signal whose default action ends the process. fromOutside: sent by
-// someone else, not caused by the program's own faults or writes; only
-// those may be held back.
-struct EndingSignal {
-    int number;
-    bool fromOutside;
-};
-// clang-format off
-constexpr EndingSignal kEndingSignals[] = {
-    {SIGHUP, true},   {SIGINT, true},   {SIGQUIT, true},    {SIGTERM, true},  {SIGUSR1, true},
-    {SIGUSR2, true},  {SIGALRM, true},  {SIGVTALRM, true},  {SIGPROF, true},  {SIGXCPU, true},
-    {SIGIO, true},
-#ifdef SIGPWR
-    {SIGPWR, true},
-#endif
-#ifdef SIGSTKFLT
-    {SIGSTKFLT, true},
-#endif
-#ifdef SIGEMT
-    {SIGEMT, true},
-#endif
-#ifdef SIGLOST
-    {SIGLOST, true},
-#endif
-    // The saving code sets SIGXFSZ aside while it writes, so that a file-size
-    // limit is a failed write there; a broken pipe is a failed write too.
-    {SIGXFSZ, false}, {SIGPIPE, false},
-    {SIGILL, false},  {SIGTRAP, false}, {SIGABRT, false},   {SIGBUS, false},  {SIGFPE, false},
-    {SIGSEGV, false}, {SIGSYS, false},
-};
-// clang-format on
 
 void Wake() {
     if (wakePipe[1] >= 0) {
@@ -462,14 +431,6 @@ bool TakeResumed(Problem& problem) {
     }
     resumeError = 0;
     return was;
-}
-
-void AddOutsideSignals(sigset_t& set) {
-    for (const EndingSignal& s : kEndingSignals) {
-        if (s.fromOutside) sigaddset(&set, s.number);
-    }
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
-    sigaddset(&set, SIGTSTP);
 }
 
 int WriteAll(int fd, std::string_view bytes) {

@@ -52,11 +52,6 @@ bool TakeResized();
 // the background and nobody can bring it to the foreground.
 bool TakeResumed(Problem& problem);
 
-// Adds the signals that end or stop the program when someone else sends
-// them (not those that its own faults or writes cause), for holding them
-// back over a short stretch.
-void AddOutsideSignals(sigset_t& set);
-
 // Writes everything, retrying on interruption and waiting where the
 // descriptor is non-blocking; 0, or the error that stopped it.
 int WriteAll(int fd, std::string_view bytes);

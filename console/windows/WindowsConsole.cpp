@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "console/Glyphs.h"
+#include "base/Glyphs.h"
 #include "console/SmallWindow.h"
 #include "console/windows/WindowsDecisions.h"
 

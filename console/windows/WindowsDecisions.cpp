@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "console/Glyphs.h"
+#include "base/Glyphs.h"
 #include "console/SmallWindow.h"
 
 namespace tintlab {

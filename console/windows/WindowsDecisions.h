@@ -9,10 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/TargetProfile.h"
+#include "base/VgaPalette.h"
 #include "console/Console.h"
 #include "console/Screen.h"
-#include "console/TargetProfile.h"
-#include "console/VgaPalette.h"
 
 namespace tintlab {
 

@@ -11,7 +11,7 @@
 #include "DosRun.h"
 #include "Fixtures.h"
 #include "ScreenView.h"
-#include "console/Glyphs.h"
+#include "base/Glyphs.h"
 
 namespace tintlab::e2e {
 namespace {

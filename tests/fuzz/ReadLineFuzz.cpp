@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "console/Locale.h"
+#include "base/Locale.h"
 #include "tests/support/ScriptedConsole.h"
 
 namespace {

@@ -1,12 +1,14 @@
 # The layering rules of the program's folders, checked on the includes and
 # the text of every file under ROOT:
-#   - the layers stand in this order, and a file includes nothing of a layer
-#     above its own: console/, colours/, editor/, app/, picture/, apply/;
+#   - the layers stand on each other in this order, and a file includes
+#     nothing of a layer above its own, nor of one beside it: base/; console/
+#     and colours/ side by side; editor/; app/; picture/ and apply/ side by
+#     side;
 #   - a system's console (console/ansi/, unix/, windows/, dos/) is included
 #     by console/SystemConsole.h alone, and by no other system's folder but
 #     the Unix terminal, which builds on the terminal protocol of
 #     console/ansi/;
-#   - outside console/, nothing reaches a terminal: no terminal header, no
+#   - outside console/ (base/ too), nothing reaches a terminal: no terminal header, no
 #     escape sequence, no call of the Windows console. Exempt: the inode
 #     flags of saved files (an ioctl on a file, never on a terminal), and
 #     the ANSI art that tintlab-picture writes.
@@ -17,7 +19,9 @@ if(NOT ROOT)
   message(FATAL_ERROR "ROOT not given")
 endif()
 
-set(layers console colours editor app picture apply)
+set(layers base console colours editor app picture apply)
+# The floor of each layer: those on one floor stand side by side.
+set(floors 0 1 1 2 3 4 4)
 set(systems ansi unix windows dos)
 set(exempt_terminal colours/save/InodeFlags.cpp picture/AnsiArt.cpp)
 set(terminal_header "[<\"](termios\\.h|sys/ioctl\\.h|term\\.h|curses\\.h|ncurses[^>\"]*)[>\"]")
@@ -36,11 +40,15 @@ if(NOT sources)
 endif()
 list(SORT sources)
 
-# The layer of a path (its first folder) as an index into layers; the system
-# folder of a console file, or "".
-function(place_of path layer_var system_var)
+# The layer of a path (its first folder) as an index into layers, with its
+# floor; the system folder of a console file, or "".
+function(place_of path layer_var floor_var system_var)
   string(REGEX MATCH "^[a-z]+" top "${path}")
   list(FIND layers "${top}" index)
+  set(floor -1)
+  if(index GREATER_EQUAL 0)
+    list(GET floors ${index} floor)
+  endif()
   set(system "")
   if(path MATCHES "^console/([a-z]+)/")
     if(CMAKE_MATCH_1 IN_LIST systems)
@@ -48,14 +56,15 @@ function(place_of path layer_var system_var)
     endif()
   endif()
   set(${layer_var} ${index} PARENT_SCOPE)
+  set(${floor_var} ${floor} PARENT_SCOPE)
   set(${system_var} "${system}" PARENT_SCOPE)
 endfunction()
 
 set(faults "")
 foreach(source IN LISTS sources)
-  place_of(${source} own_layer own_system)
+  place_of(${source} own_layer own_floor own_system)
   set(outside_console TRUE)
-  if(own_layer EQUAL 0)
+  if(own_layer EQUAL 1)
     set(outside_console FALSE)
   endif()
   set(check_terminal ${outside_console})
@@ -74,9 +83,11 @@ foreach(source IN LISTS sources)
     math(EXPR number "${number} + 1")
     if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
       set(included ${CMAKE_MATCH_1})
-      place_of(${included} their_layer their_system)
-      if(their_layer GREATER own_layer)
+      place_of(${included} their_layer their_floor their_system)
+      if(their_floor GREATER own_floor)
         string(APPEND faults "${source}:${number}: a layer above: ${line}\n")
+      elseif(their_floor EQUAL own_floor AND NOT their_layer EQUAL own_layer)
+        string(APPEND faults "${source}:${number}: a layer beside: ${line}\n")
       elseif(their_system AND NOT their_system STREQUAL own_system)
         if(NOT (source STREQUAL "console/SystemConsole.h"
                 OR (own_system STREQUAL "unix" AND their_system STREQUAL "ansi")))

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/Glyphs.h"
+#include "base/Glyphs.h"
 #include "generated/Version.h"
 #include "picture/Picture.h"
 

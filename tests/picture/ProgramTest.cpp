@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "base/Glyphs.h"
 #include "colours/Statement.h"
-#include "console/Glyphs.h"
 #include "picture/Picture.h"
 #include "tests/picture/RunPicture.h"
 #include "tests/support/TestFiles.h"

@@ -12,7 +12,7 @@
 #include <random>
 #include <string>
 
-#include "console/Glyphs.h"
+#include "base/Glyphs.h"
 #include "console/Screen.h"
 #include "console/ansi/ColourMode.h"
 #include "console/ansi/Renderer.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console/Glyphs.h"
+#include "base/Glyphs.h"
 #include "console/SmallWindow.h"
 
 namespace tintlab {

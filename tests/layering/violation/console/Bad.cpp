@@ -1,4 +1,4 @@
-// A file of the console's core that names a system and a layer above it.
+// A file of the console's core that names a system and the layer beside it.
 #include "colours/ColourSet.h"
 #include "console/windows/WindowsConsole.h"
 // The core may hold escape sequences and terminal headers.

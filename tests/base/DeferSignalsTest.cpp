@@ -1,4 +1,4 @@
-#include "console/DeferSignals.h"
+#include "base/DeferSignals.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "console/Locale.h"
+#include "base/Locale.h"
 
 namespace tintlab {
 

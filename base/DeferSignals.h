@@ -10,6 +10,11 @@
 
 namespace tintlab {
 
+// Adds the signals that end or stop the program when someone else sends
+// them (not those that its own faults or writes cause), for holding them
+// back over a short stretch.
+void AddOutsideSignals(sigset_t& set);
+
 class DeferSignals {
 public:
     // WriteSignalsOnly is for a write that may wait on someone else (a

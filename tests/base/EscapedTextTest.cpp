@@ -1,4 +1,4 @@
-#include "console/EscapedText.h"
+#include "base/EscapedText.h"
 
 #include <gtest/gtest.h>
 

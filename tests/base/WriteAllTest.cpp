@@ -1,7 +1,7 @@
 // The one write loop: partial writes go on where they stopped, a signal's
 // interruption is repeated, a full descriptor waits as its caller says, and
 // a failure or a write that takes nothing ends it with a reason.
-#include "console/WriteAll.h"
+#include "base/WriteAll.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,21 @@
-#include "console/DeferSignals.h"
+#include "base/DeferSignals.h"
 
-#include "console/unix/Tty.h"
+#include "base/EndingSignals.h"
 
 namespace tintlab {
+
+void AddOutsideSignals(sigset_t& set) {
+    for (const EndingSignal& s : kEndingSignals) {
+        if (s.fromOutside) sigaddset(&set, s.number);
+    }
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
+    sigaddset(&set, SIGTSTP);
+}
 
 DeferSignals::DeferSignals(Hold hold) {
     sigset_t deferred;
     sigemptyset(&deferred);
-    if (hold == Hold::EndingSignals) tty::AddOutsideSignals(deferred);
+    if (hold == Hold::EndingSignals) AddOutsideSignals(deferred);
     sigemptyset(&saved_);
     blocked_ = sigprocmask(SIG_BLOCK, &deferred, &saved_) == 0;
 

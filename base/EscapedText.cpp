@@ -1,9 +1,9 @@
-#include "console/EscapedText.h"
+#include "base/EscapedText.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "console/Locale.h"
+#include "base/Locale.h"
 
 namespace tintlab {
 

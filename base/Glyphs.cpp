@@ -1,4 +1,4 @@
-#include "console/Glyphs.h"
+#include "base/Glyphs.h"
 
 #include <array>
 
