@@ -1,3 +1,3 @@
 // tintlab-apply stands beside the picture program, not on it.
-#include "picture/Picture.h"
 #include "app/StatementScreen.h"
+#include "picture/Picture.h"
