@@ -40,6 +40,9 @@ struct SaveReport {
     // Every byte was written, but the disk did not confirm the sync: the
     // file shows the new content, which may not have reached the disk.
     bool unconfirmed = false;
+    // Where the file went under another name than the one given (the web
+    // page's download keeps only the name's last component): that name.
+    char savedAs[kSavePathCapacity] = {};
     // A temporary file that could not be removed, and why.
     char leftover[kSavePathCapacity] = {};
     char leftoverReason[kSaveReasonSize] = {};
@@ -101,6 +104,14 @@ bool SaveContentFile(const char* name, const SaveContent& content, SaveReport& r
 // The longest file that a save writes: the comment line, "Colors" and
 // twelve numbers of up to ten digits, each line ending in CR LF.
 inline constexpr std::size_t kLongestTintLabFile = sizeof kSavedFileComment - 1 + 2 + 6 + 12 * 11 + 2;
+
+// The bytes that a save writes: the comment line and the statement, each
+// ending in CR LF. length is 0 where the statement does not fit.
+struct TintLabFile {
+    char bytes[kLongestTintLabFile + 1] = {};
+    std::size_t length = 0;
+};
+TintLabFile ComposeTintLabFile(const char* statement);
 
 // Whether bytes are exactly what a save writes: the comment line and
 // "Colors" with 8, 10 or 12 numbers of up to 4294967295, as printed, with

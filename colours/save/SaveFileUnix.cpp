@@ -1031,13 +1031,12 @@ bool SaveContentFile(const char* name, const SaveContent& content, SaveReport& r
 }
 
 bool SaveStatementFile(const char* name, const char* statement, SaveReport& report) {
-    char content[kLongestTintLabFile + 1];
-    const int length = std::snprintf(content, sizeof content, "%s\r\n%s\r\n", kSavedFileComment, statement);
-    if (length < 0 || static_cast<std::size_t>(length) >= sizeof content) {
+    const TintLabFile file = ComposeTintLabFile(statement);
+    if (file.length == 0) {
         report = SaveReport{};
         return Fail(report, EOVERFLOW);
     }
-    return SaveContentFile(name, SaveContent{content, static_cast<std::size_t>(length), false}, report);
+    return SaveContentFile(name, SaveContent{file.bytes, file.length, false}, report);
 }
 
 }  // namespace tintlab

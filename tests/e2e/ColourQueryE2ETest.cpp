@@ -84,7 +84,7 @@ TEST_P(ColourQueryE2E, TheTerminalsAnswerDecidesWhereNothingElseDoes) {
          false},
         {"only the device attributes", {"TERM=tmux-256color", "COLORTERM"}, "\x1b[?1;2c", false},
         {"no answer at all", {"TERM=xterm-256color", "COLORTERM"}, nullptr, false},
-        // Terminals that say who they are (as measured): VTE, alacritty, tmux.
+        // Terminals that say who they are (as measured): VTE, alacritty, tmux, konsole.
         {"VTE by its attributes",
          {"TERM=xterm-256color", "COLORTERM"},
          "\x1bP0$r\x1b\\\x1b[>65;7006;1c\x1b[?65;1;9c",
@@ -94,6 +94,16 @@ TEST_P(ColourQueryE2E, TheTerminalsAnswerDecidesWhereNothingElseDoes) {
          {"TERM=tmux-256color", "COLORTERM"},
          "\x1b[>84;0;0c\x1bP>|tmux 3.3a\x1b\\\x1b[?1;2c",
          true},
+        {"konsole by XTVERSION",
+         {"TERM=xterm-256color", "COLORTERM"},
+         "\x1b[>1;115;0c\x1bP>|Konsole 22.12.3\x1b\\\x1b[?62;22c",
+         true},
+        // GNU screen under another name: the colour report came from the
+        // terminal it runs in, which screen printed the question on.
+        {"GNU screen by its attributes, the colours reported from behind it",
+         {"TERM=xterm-256color", "COLORTERM"},
+         "\x1bP1$r0;38:2::1:2:3m\x1b\\\x1b[>83;40900;0c\x1b[?1;2c",
+         false},
         {"urxvt, whose attributes every version gives",
          {"TERM=rxvt-unicode-256color", "COLORTERM"},
          "\x1b[>85;95;0c\x1b[?1;2c",
@@ -207,6 +217,20 @@ TEST_P(ColourQueryE2E, ALateAnswerPaintsAgainAndNoPartOfItIsAKey) {
     }
 }
 
+// A late answer without the device attributes behind it (they were lost):
+// the editor is painted again when the late wait ends, not on their arrival.
+TEST_P(ColourQueryE2E, ALateAnswerWithoutItsFenceIsTakenWhenTheWaitEnds) {
+    PtySession s(Launch(GetParam().path, kArguments, {"TERM=xterm-256color", "COLORTERM"}));
+    Answer(s, "");
+    ASSERT_TRUE(s.WaitForText(kStatus)) << s.ScreenText();
+    s.Send("\x1bP1$r0;38:2::1:2:3m\x1b\\");
+    s.Settle(200ms);
+    EXPECT_EQ(ColourProblems(s, false, GetParam().os2), "") << "painted again before the wait ended";
+    EXPECT_TRUE(s.WaitUntil([&] { return ColourProblems(s, true, GetParam().os2).empty(); }, 5s))
+        << ColourProblems(s, true, GetParam().os2);
+    Leave(s, "a late answer without its fence: ");
+}
+
 TEST_P(ColourQueryE2E, UnderScreensNamesTheMouseWaitsForWhoTheTerminalIs) {
     // TERM=screen is GNU screen, which gets no mouse, until the terminal
     // says it is tmux, however late: then the editor asks for the mouse.
@@ -254,6 +278,31 @@ TEST_P(ColourQueryE2E, KeysInTheSameReadAsTheLastAnswerAreKept) {
         ASSERT_TRUE(s.WaitForText(c.status)) << c.status << "\n" << s.ScreenText();
         Leave(s, c.status);
     }
+}
+
+// Eterm answers the cursor position but never the device attributes: at the
+// end it is asked the position alone, and Esc brings the statement as soon
+// as that has come, not after the late wait (1.5 s) for attributes that
+// never come.
+TEST_P(ColourQueryE2E, AtTheEndAttributesThatNeverCameAreNotAwaited) {
+    PtySession s(Launch(GetParam().path, kArguments, {"TERM=Eterm", "COLORTERM=truecolor"}));
+    ASSERT_TRUE(s.WaitUntil([&] { return s.Output().find("\x1b[6n") != std::string::npos; }));
+    s.Send("\x1b[1;1R");
+    ASSERT_TRUE(s.WaitForText(kStatus)) << s.ScreenText();
+    // The wait for late answers at the start (1.6 s) runs out unanswered.
+    s.Settle(1700ms);
+    const std::size_t before = s.Output().size();
+    s.Press(EmulatorKey::Escape);
+    ASSERT_TRUE(s.WaitUntil([&] { return s.Output().find("\x1b[6n", before) != std::string::npos; }))
+        << "the position is asked at the end";
+    const auto answered = Clock::now();
+    s.Send("\x1b[1;1R");
+    ASSERT_TRUE(s.WaitForText("[y/N]?")) << s.ScreenText();
+    EXPECT_LT(Clock::now() - answered, 1s) << "the statement waited for the attributes";
+    EXPECT_EQ(s.Output().find(kAttributesRequest, before), std::string::npos) << "asked again";
+    s.Send("n");
+    EXPECT_EQ(Describe(s.WaitExit()), "exit 0");
+    EXPECT_EQ(RowOf(s, "Colors 96 9 10 11 14 12 48 7"), 2) << s.ScreenText();
 }
 
 TEST_P(ColourQueryE2E, ASignalDuringTheWaitRestoresTheTerminal) {
