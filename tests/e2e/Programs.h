@@ -53,6 +53,10 @@ inline const Program kPrograms[] = {
 
 // The names of tests run for each program.
 inline std::string ProgramLabel(const Program& program) { return program.os2 ? "Os2" : "Dos"; }
+// The same, as INSTANTIATE_TEST_SUITE_P takes it.
+inline std::string ProgramTestName(const ::testing::TestParamInfo<Program>& info) {
+    return ProgramLabel(info.param);
+}
 
 // The VGA text-mode palette, by PC colour number.
 inline constexpr Rgb kVga[16] = {

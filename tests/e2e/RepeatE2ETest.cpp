@@ -55,6 +55,7 @@ TEST_P(RepeatE2E, RepeatsOnlyWhereTheTerminalShowedItRepeatsRight) {
         // the repeats in front of libvterm; the others are libvterm as it is,
         // which loses its margin after a repeat that ends next to it.
         options.repeats = c.repeats;
+        options.silent = true;  // the answers are the test's
         PtySession s(options);
         if (c.probed) {
             const std::string_view last = c.colourAsked ? "\x1b[c" : kProbeEnd;
@@ -88,10 +89,7 @@ TEST_P(RepeatE2E, RepeatsOnlyWhereTheTerminalShowedItRepeatsRight) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, RepeatE2E, ::testing::ValuesIn(kPrograms),
-                         [](const ::testing::TestParamInfo<Program>& p) {
-                             return std::string(p.param.os2 ? "Os2" : "Dos");
-                         });
+INSTANTIATE_TEST_SUITE_P(Programs, RepeatE2E, ::testing::ValuesIn(kPrograms), ProgramTestName);
 
 }  // namespace
 }  // namespace tintlab::e2e

@@ -331,8 +331,7 @@ TEST_P(RunE2E, LargerWindowShowsTheScreenTopLeft) {
     EXPECT_EQ(Describe(s.WaitExit()), "exit 0");
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, RunE2E, ::testing::ValuesIn(kPrograms),
-                         [](const ::testing::TestParamInfo<Program>& p) { return ProgramLabel(p.param); });
+INSTANTIATE_TEST_SUITE_P(Programs, RunE2E, ::testing::ValuesIn(kPrograms), ProgramTestName);
 
 }  // namespace
 }  // namespace tintlab::e2e

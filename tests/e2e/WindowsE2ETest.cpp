@@ -376,8 +376,7 @@ TEST(WindowsConsoleE2E, CrashInTheFullScreenGivesTheInputModeBack) {
     EXPECT_EQ(end, user) << std::hex << end << " for " << user;
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, WindowsE2E, ::testing::ValuesIn(kPrograms),
-                         [](const ::testing::TestParamInfo<Program>& p) { return ProgramLabel(p.param); });
+INSTANTIATE_TEST_SUITE_P(Programs, WindowsE2E, ::testing::ValuesIn(kPrograms), ProgramTestName);
 
 }  // namespace
 }  // namespace tintlab::e2e
