@@ -1,5 +1,6 @@
 // Entry point of tintlab-os2 and tintlab-dos: the program on the system's
-// console (a Unix terminal, the Windows console or the DOS screen).
+// console (a Unix terminal, the Windows console, the DOS screen or the web
+// page).
 #include "app/Driver.h"
 #include "console/SystemConsole.h"
 

@@ -16,6 +16,7 @@ set(TINTLAB_PACKAGE_MAINTAINER "TintLab authors <tintlab@example.org>"
 # Where the end-to-end tests find the programs of the other systems.
 set(TINTLAB_WINDOWS_PROGRAMS "" CACHE PATH "Cross build directory with tintlab-os2.exe and tintlab-dos.exe")
 set(TINTLAB_DOS_PROGRAMS "" CACHE PATH "Directory of the DOS build, with TINTLAB.EXE")
+set(TINTLAB_WEB_PAGE "" CACHE PATH "Directory of the web page's build (build-web), for its end-to-end tests")
 # Debian's GoogleTest libraries are for the host: the cross build makes its
 # own from the sources that Debian ships with them.
 set(TINTLAB_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources for the cross build")

@@ -101,6 +101,10 @@ public:
     // Writes text in the encoding that ReadLine gives (a name as typed), as
     // the echo shows it; elsewhere as WriteText.
     virtual void WriteTypedText(const char* text) { WriteText(text); }
+    // The colours being edited, as their Colors statement, at the editor's
+    // start and after each change: for a console that shares them (the web
+    // page's link). Elsewhere nothing.
+    virtual void NoteColours(const char* /*statement*/) {}
 };
 
 // printf-style (%s, %u, %03u, %02X and the like), then as WriteText.

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/TargetProfile.h"
+#include "colours/Statement.h"
 #include "console/Console.h"
 #include "editor/Preview.h"
 
@@ -162,10 +163,14 @@ void EditColours(Console& console, ColourSet& colours) {
     console.ClearScreen();
     if (!profile.clearHomes) console.GotoXY(1, 1);
     DrawPreview(console, colours);
+    console.NoteColours(FormatStatement(colours).text);
     StatusLine(console, state, true);
 
     for (Redraw redraw = Redraw::Nothing; HandleInput(console, state, redraw);) {
-        if (redraw == Redraw::PreviewAndStatusLine) DrawPreview(console, colours);
+        if (redraw == Redraw::PreviewAndStatusLine) {
+            DrawPreview(console, colours);
+            console.NoteColours(FormatStatement(colours).text);
+        }
         if (redraw != Redraw::Nothing) StatusLine(console, state, false);
     }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and packaging TintLab
 # need, where they are missing. Safe to run again.
-#   bash scripts/deps.sh [build] [test] [package] [windows] [dos] [terminals]
+#   bash scripts/deps.sh [build] [test] [package] [windows] [dos] [web] [terminals]
 # (no argument: all but terminals)
 # When another package manager runs, it waits for it, at most
 # TINTLAB_APT_LOCK_WAIT seconds (300 unless set).
@@ -28,12 +28,21 @@ windows=(g++-mingw-w64-x86-64-posix googletest wine wine64 wine64-preloader)
 # compiles 16-bit code against, DOSBox under a virtual X server, keys typed
 # with xdotool and screenshots taken with ImageMagick.
 dos=(clang g++-multilib dosbox xvfb xdotool imagemagick)
+# The web page and its tests: emscripten compiles the programs to
+# WebAssembly, the tests drive the Debian chromium. Node.js runs the tests
+# and the page's server; where a node is already there (from elsewhere,
+# with its own npm), Debian's would conflict with it and is left out. The
+# tests' puppeteer-core comes from the npm registry as tests/web's lock
+# file pins it, into tests/web/node_modules.
+web=(emscripten chromium)
+command -v node >/dev/null && command -v npm >/dev/null || web+=(nodejs npm)
 # Not in the default set: real terminals under a virtual display, to record
 # what they answer to the start-up question (tools/terminal-answers.sh).
 terminals=(xvfb xterm rxvt-unicode stterm alacritty lxterminal)
 
-[ $# -eq 0 ] && set -- build test package windows dos
+[ $# -eq 0 ] && set -- build test package windows dos web
 packages=()
+npm_modules=
 for group in "$@"; do
   case $group in
     build) packages+=("${build[@]}") ;;
@@ -41,8 +50,9 @@ for group in "$@"; do
     package) packages+=("${build[@]}" "${package[@]}") ;;
     windows) packages+=("${build[@]}" "${windows[@]}") ;;
     dos) packages+=("${dos[@]}") ;;
+    web) packages+=("${build[@]}" "${web[@]}"); npm_modules=1 ;;
     terminals) packages+=("${terminals[@]}") ;;
-    *) echo "deps.sh: unknown group: $group (build, test, package, windows, dos or terminals)" >&2; exit 2 ;;
+    *) echo "deps.sh: unknown group: $group (build, test, package, windows, dos, web or terminals)" >&2; exit 2 ;;
   esac
 done
 
@@ -56,11 +66,27 @@ installed() {
   esac
 }
 
+# The npm modules of the web tests, once the packages are in place: again
+# whenever the lock file is newer than what npm installed last.
+install_npm_modules() {
+  [ -n "$npm_modules" ] || return 0
+  local folder
+  folder=$(cd "$(dirname "$0")/../tests/web" && pwd)
+  if [ ! -f "$folder/node_modules/.package-lock.json" ] ||
+    [ "$folder/package-lock.json" -nt "$folder/node_modules/.package-lock.json" ]; then
+    echo "Installing the web tests' npm modules (npm ci in tests/web)" >&2
+    (cd "$folder" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+  fi
+}
+
 missing=()
 for p in "${packages[@]}"; do
   installed "$p" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  install_npm_modules
+  exit 0
+fi
 # Each package once, in order.
 mapfile -t missing < <(printf '%s\n' "${missing[@]}" | awk '!seen[$0]++')
 
@@ -122,3 +148,4 @@ export DEBIAN_FRONTEND=noninteractive
 apt=(apt-get -o "DPkg::Lock::Timeout=$wait_limit")
 "${sudo[@]}" "${apt[@]}" update -qq
 "${sudo[@]}" "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+install_npm_modules

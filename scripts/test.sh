@@ -17,7 +17,7 @@
 # test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-all_stages=(formatting plain sanitizers fuzz windows scripts dos)
+all_stages=(formatting plain sanitizers fuzz windows scripts web dos)
 [ $# -eq 0 ] && set -- "${all_stages[@]}"
 for stage in "$@"; do
   [[ " ${all_stages[*]} " == *" $stage "* ]] ||
@@ -60,7 +60,7 @@ configure_plain() {
 stage_formatting() { bash scripts/check-format.sh; }
 
 stage_plain() {
-  configure_plain -DTINTLAB_WINDOWS_PROGRAMS= -DTINTLAB_DOS_PROGRAMS=
+  configure_plain -DTINTLAB_WINDOWS_PROGRAMS= -DTINTLAB_DOS_PROGRAMS= -DTINTLAB_WEB_PAGE=
   cmake --build build -j "$jobs"
   run_ctest build
 }
@@ -96,6 +96,18 @@ stage_scripts() {
   run_ctest build-scripts
 }
 
+# The web page, built with emscripten, and its tests in headless Chromium:
+# its own (tests/web), and the end-to-end suites' shared cases over it,
+# built on the host in the plain build.
+stage_web() {
+  bash scripts/build-web.sh
+  cmake -S tests/web -B build-webtests -DTINTLAB_WEB_FOLDER="$PWD/build-web"
+  run_ctest build-webtests
+  configure_plain -DTINTLAB_WEB_PAGE="$PWD/build-web"
+  cmake --build build -j "$jobs" --target web_e2e_tests
+  run_ctest build -R '^browser\.'
+}
+
 # Last: the real-mode DOS program, and its tests in DOSBox (each on an Xvfb
 # display of its own), built on the host in the plain build.
 stage_dos() {
@@ -115,6 +127,7 @@ declare -A titles=([formatting]="formatting" [plain]="plain build and tests"
   [sanitizers]="address and undefined-behaviour sanitizers" [fuzz]="fuzz targets (bounded time)"
   [windows]="Windows programs: cross build, unit tests and end-to-end tests under Wine"
   [scripts]="scripts: the Debian package, the Makefiles build and install, run.sh"
+  [web]="web page: WebAssembly build, tests in headless Chromium"
   [dos]="DOS program: real-mode build, end-to-end tests in DOSBox")
 total_passed=0
 total_skipped=0

@@ -70,12 +70,21 @@ namespace {
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
-// The mode from everything but the terminal's answer.
+bool IsScreen(const ColourFacts& facts) { return StartsWith(facts.term, "screen"); }
+
+// GNU screen between the program and the terminal: by its names, or by its
+// answer under another name.
+bool ThroughScreen(const ColourFacts& facts) { return IsScreen(facts) || facts.knownDropsDirect; }
+
+// The mode from everything but the terminal's answer (and whether screen
+// said who it is).
 ColourMode ModeWithoutAnswer(const ColourFacts& f) {
     if (f.term.empty() || f.term == "dumb") return ColourMode::Monochrome;
-    if (f.colorterm == "truecolor" || f.colorterm == "24bit") return ColourMode::TrueColour;
-    // The *-direct entries: RGB, and a colour count of 2^24.
-    if (f.terminfoDirect || f.terminfoColours >= 16777216) return ColourMode::TrueColour;
+    // COLORTERM, or terminfo: the *-direct entries have RGB and a colour
+    // count of 2^24.
+    const bool direct =
+        f.colorterm == "truecolor" || f.colorterm == "24bit" || f.terminfoDirect || f.terminfoColours >= 16777216;
+    if (direct && !ThroughScreen(f)) return ColourMode::TrueColour;
     if (f.terminfoColours >= 256) return ColourMode::Palette256;
     if (f.terminfoColours >= 16) return ColourMode::Sixteen;
     // xterm has had the bright colours 90-97 and 100-107 since XFree86, though
@@ -96,8 +105,6 @@ bool AnswerMayDecide(const ColourFacts& facts) {
     return below && !StartsWith(facts.term, "linux");
 }
 
-bool IsScreen(const ColourFacts& facts) { return StartsWith(facts.term, "screen"); }
-
 }  // namespace
 
 bool ShouldAskForDirectColour(const ColourFacts& facts) { return AnswerMayDecide(facts) && !IsScreen(facts); }
@@ -110,7 +117,10 @@ Question QuestionFor(const ColourFacts& facts) {
 ColourMode DecideColourMode(const ColourFacts& facts) {
     const ColourMode mode = ModeWithoutAnswer(facts);
     if (!AnswerMayDecide(facts)) return mode;
-    const bool asked = !IsScreen(facts);
+    // Under screen's names the colours were not asked for; where screen
+    // answered under another name, the colour report came from the terminal
+    // behind it, which screen printed the question on.
+    const bool asked = !ThroughScreen(facts);
     if (facts.knownDirect || (asked && facts.answer == ColourAnswer::DirectColour)) return ColourMode::TrueColour;
     if (mode != ColourMode::Palette256 && (facts.knownPalette || (asked && facts.paletteAnswered)))
         return ColourMode::Palette256;

@@ -32,13 +32,20 @@ struct ColourFacts {
     // What is known of the terminal that identified itself (KnownTerminals).
     bool knownDirect = false;
     bool knownPalette = false;
+    // The terminal that identified itself drops direct colours (GNU screen).
+    bool knownDropsDirect = false;
 };
 
 // Decides from the facts: COLORTERM truecolor or 24bit, then terminfo's
 // direct colour or a colour count of 2^24, then what the terminal said (its
 // colour report, or what is known of a terminal that said who it is), then
-// the colour count and the terminal's name. Every rule about particular
-// terminals lives here, but for what KnownTerminals knows of each.
+// the colour count and the terminal's name. Where GNU screen stands between
+// (TERM is one of its names, or it identified itself), neither COLORTERM,
+// which screen hands on from the terminal it was started in, nor terminfo
+// gives direct colour, which screen drops: only a terminal that said who it
+// is and that it passes direct colour on (tmux, under screen's names) does.
+// Every rule about particular terminals lives here, but for what
+// KnownTerminals knows of each.
 ColourMode DecideColourMode(const ColourFacts& facts);
 
 // Whether to ask the terminal about direct colour: neither the environment

@@ -21,6 +21,7 @@ struct Identification {
 //   GNU screen 4.9.0     ESC [ > 83;40900;0 c
 //   VTE 0.70.6           ESC [ > 65;7006;1 c  (gnome-terminal, xfce4-terminal, lxterminal)
 //   alacritty 0.11.0     ESC [ > 0;1700;1 c
+//   konsole 22.12.3      ESC [ > 1;115;0 c    ESC P > | Konsole 22.12.3 ST
 // tmux passes direct colours on where its outer terminal shows them and maps
 // them to the palette entry nearest otherwise; it gives no version in the
 // attributes, and answers XTVERSION only from 3.2 on, long after it learnt
@@ -30,15 +31,18 @@ struct Identification {
 // xterm, which can also report kind 65, gives option 0 and versions below
 // 400. Others that were tried cannot be told apart from older versions of
 // themselves that lacked direct colour (urxvt 9.30 answers 85;95;0 as every
-// version does) or do not answer (st).
+// version does) or do not answer (st). konsole's attributes name no
+// terminal (qterminal and cool-retro-term answer 0;115;0 alike), but it
+// names itself by XTVERSION, which it learnt long after direct colour.
 // clang-format off
 constexpr Identification kIdentifications[] = {
-    // name          XTVERSION  kind  from   option  direct palette holds Esc
-    {"tmux",         "tmux ",   -1,   0,     -1,     {true,  true,  false}},
-    {"tmux",         "",        84,   0,     -1,     {false, true,  false}},
-    {"GNU screen",   "",        83,   40900, -1,     {false, true,  true}},
-    {"VTE",          "",        65,   3600,  1,      {true,  true,  false}},
-    {"alacritty",    "",        0,    1700,  1,      {true,  true,  false}},
+    // name          XTVERSION   kind  from   option  direct palette holds Esc drops direct
+    {"tmux",         "tmux ",    -1,   0,     -1,     {true,  true,  false,  false}},
+    {"tmux",         "",         84,   0,     -1,     {false, true,  false,  false}},
+    {"GNU screen",   "",         83,   40900, -1,     {false, true,  true,   true}},
+    {"VTE",          "",         65,   3600,  1,      {true,  true,  false,  false}},
+    {"alacritty",    "",         0,    1700,  1,      {true,  true,  false,  false}},
+    {"konsole",      "Konsole ", -1,   0,     -1,     {true,  true,  false,  false}},
 };
 // clang-format on
 

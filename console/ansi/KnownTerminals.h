@@ -19,6 +19,10 @@ struct TerminalTraits {
     bool palette256 = false;
     // With mouse reporting on, holds a lone Esc until the next key arrives.
     bool holdsLoneEscape = false;
+    // Stands between the program and the terminal and drops direct colours
+    // on their way, whatever COLORTERM (handed on from the terminal it was
+    // started in) says.
+    bool dropsDirectColour = false;
 };
 
 struct KnownTerminal {

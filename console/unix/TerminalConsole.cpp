@@ -409,6 +409,7 @@ void TerminalConsole::ApplyAnswers() {
     colourFacts_.paletteAnswered = answers.palette;
     colourFacts_.knownDirect = known_.traits.directColour;
     colourFacts_.knownPalette = known_.traits.palette256;
+    colourFacts_.knownDropsDirect = known_.traits.dropsDirectColour;
     const ColourMode colours = DecideColourMode(colourFacts_);
     if (fullScreen_ && colours != capabilities_.colours) {
         capabilities_.colours = colours;

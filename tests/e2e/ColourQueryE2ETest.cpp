@@ -90,7 +90,7 @@ TEST_P(ColourQueryE2E, TheTerminalsAnswerDecidesWhereNothingElseDoes) {
          false},
         {"only the device attributes", {"TERM=tmux-256color", "COLORTERM"}, "\x1b[?1;2c", false},
         {"no answer at all", {"TERM=xterm-256color", "COLORTERM"}, nullptr, false},
-        // Terminals that say who they are (as measured): VTE, alacritty, tmux.
+        // Terminals that say who they are (as measured): VTE, alacritty, tmux, konsole.
         {"VTE by its attributes",
          {"TERM=xterm-256color", "COLORTERM"},
          "\x1bP0$r\x1b\\\x1b[>65;7006;1c\x1b[?65;1;9c",
@@ -100,6 +100,16 @@ TEST_P(ColourQueryE2E, TheTerminalsAnswerDecidesWhereNothingElseDoes) {
          {"TERM=tmux-256color", "COLORTERM"},
          "\x1b[>84;0;0c\x1bP>|tmux 3.3a\x1b\\\x1b[?1;2c",
          true},
+        {"konsole by XTVERSION",
+         {"TERM=xterm-256color", "COLORTERM"},
+         "\x1b[>1;115;0c\x1bP>|Konsole 22.12.3\x1b\\\x1b[?62;22c",
+         true},
+        // GNU screen under another name: the colour report came from the
+        // terminal it runs in, which screen printed the question on.
+        {"GNU screen by its attributes, the colours reported from behind it",
+         {"TERM=xterm-256color", "COLORTERM"},
+         "\x1bP1$r0;38:2::1:2:3m\x1b\\\x1b[>83;40900;0c\x1b[?1;2c",
+         false},
         {"urxvt, whose attributes every version gives",
          {"TERM=rxvt-unicode-256color", "COLORTERM"},
          "\x1b[>85;95;0c\x1b[?1;2c",

@@ -140,8 +140,10 @@ TEST_P(InputE2E, MouseReportsAnswersAndStringsChangeNothing) {
     }
 }
 
-TEST_P(InputE2E, CtrlCCtrlZAndCtrlBackslashAreOrdinaryKeys) {
-    for (const char* key : {"\x03", "\x1a", "\x1c"}) {
+TEST_P(InputE2E, CtrlCCtrlZCtrlBackslashAndCtrlSAreOrdinaryKeys) {
+    // Neither signals nor flow control: with Ctrl-S taken by the terminal,
+    // its output would stop until Ctrl-Q, and the editor would seem frozen.
+    for (const char* key : {"\x03", "\x1a", "\x1c", "\x13"}) {
         for (const Phase phase : {Phase::Editor, Phase::Question, Phase::Prompt}) {
             const std::string where = std::string(Name(phase)) + ", key " + std::to_string(key[0]);
             TempDirectory dir;

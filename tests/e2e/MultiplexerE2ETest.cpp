@@ -4,7 +4,9 @@
 // although screen holds a lone Esc while mouse reporting is on, tmux under
 // screen's names keeps the mouse, and the statement must not be glued to
 // the mock-up where the alternate screen was ignored, nor the shell's
-// screen cleared where it was not.
+// screen cleared where it was not. screen drops direct colours, so the
+// mock-up must come in palette colours through it, also where the terminal
+// it was started in handed it COLORTERM; tmux passes them on.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -39,19 +41,55 @@ private:
     std::string command_;
 };
 
+// The built-in statement's colours, slot by slot.
+const std::vector<unsigned> kBuiltInSlots = {112, 9, 10, 11, 14, 12, 48, 7};
+
+// The entries of the xterm 256-colour palette nearest to the 16 PC colours.
+constexpr int kNearest256[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+
+// Empty when every cell of rows 1-24 shows its slot's colours as their
+// nearest palette entries (a blank its background); else the first few
+// cells that do not.
+std::string PaletteDifferences(const PtySession& s, bool os2) {
+    const LayoutFixture layout = ReadLayout("bt260");
+    std::string report;
+    int wrong = 0;
+    for (int row = 1; row <= 24; ++row) {
+        for (int column = 1; column <= 80; ++column) {
+            const unsigned attribute = kBuiltInSlots[static_cast<std::size_t>(layout.SlotAt(column, row) - 1)];
+            const int foreground = kNearest256[attribute & 15];
+            const int background = kNearest256[os2 ? attribute >> 4 : (attribute >> 4) & 7];
+            const ShownCell cell = s.Cell(column, row);
+            if (cell.backgroundIndex == background && (cell.text == " " || cell.foregroundIndex == foreground))
+                continue;
+            if (++wrong <= 4) {
+                report += "(" + std::to_string(column) + "," + std::to_string(row) + "): want " +
+                          std::to_string(foreground) + " on " + std::to_string(background) + ", got " +
+                          std::to_string(cell.foregroundIndex) + " on " + std::to_string(cell.backgroundIndex) +
+                          "\n";
+            }
+        }
+    }
+    if (wrong > 4) report += "... " + std::to_string(wrong) + " cells in all\n";
+    return report;
+}
+
 class MultiplexerE2E : public ::testing::TestWithParam<Program> {};
 
 TEST_P(MultiplexerE2E, InGnuScreenEscLeavesAndTheStatementStartsClean) {
     struct Case {
         const char* name;
-        const char* screenrc;  // null: only Debian's /etc/screenrc
-        int headingRow;        // where the statement's heading comes
+        const char* screenrc;   // null: only Debian's /etc/screenrc
+        const char* colorterm;  // as the terminal screen was started in sets it
+        int headingRow;         // where the statement's heading comes
     };
     const Case cases[] = {
         // The alternate screen ignored: cleared, the heading at the top.
-        {"altscreen off", nullptr, 1},
+        {"altscreen off", nullptr, "COLORTERM", 1},
         // Honoured: the shell's line is back and the heading follows it.
-        {"altscreen on", "altscreen on\n", 2},
+        {"altscreen on", "altscreen on\n", "COLORTERM", 2},
+        // Handed on by a desktop terminal, which shows direct colours itself.
+        {"COLORTERM=truecolor", nullptr, "COLORTERM=truecolor", 1},
     };
     for (const Case& c : cases) {
         const std::string where = std::string(c.name) + ": ";
@@ -66,7 +104,7 @@ TEST_P(MultiplexerE2E, InGnuScreenEscLeavesAndTheStatementStartsClean) {
         }
         options.argv.insert(options.argv.end(), {"-S", "tintlab-e2e", "/bin/sh", "-c",
                                                  std::string("echo before; exec '") + GetParam().path + "'"});
-        options.environment = {"TERM=xterm-256color", "COLORTERM", "SCREENDIR=" + dir.Path(), "SHELL=/bin/sh"};
+        options.environment = {"TERM=xterm-256color", c.colorterm, "SCREENDIR=" + dir.Path(), "SHELL=/bin/sh"};
         const QuitAtEnd quit("SCREENDIR='" + dir.Path() + "' /usr/bin/screen -S tintlab-e2e -X quit");
         PtySession s(options);
         ASSERT_TRUE(s.WaitForText(kStatus)) << where << s.ScreenText();
@@ -75,6 +113,9 @@ TEST_P(MultiplexerE2E, InGnuScreenEscLeavesAndTheStatementStartsClean) {
         // Nothing of a question shows: screen would print a DCS request's text.
         EXPECT_EQ(s.Output().find("$qm"), std::string::npos) << where;
         EXPECT_EQ(PictureDifferences(s, ReadLayout("bt260")), "") << where;
+        // screen passes palette entries on to a terminal that has them.
+        EXPECT_TRUE(s.WaitUntil([&] { return PaletteDifferences(s, GetParam().os2).empty(); }))
+            << where << PaletteDifferences(s, GetParam().os2);
         s.Press(EmulatorKey::Escape);
         ASSERT_TRUE(s.WaitForText("[y/N]?")) << where << s.ScreenText();
         EXPECT_EQ(RowOf(s, kHeading), c.headingRow) << where << s.ScreenText();
@@ -85,27 +126,37 @@ TEST_P(MultiplexerE2E, InGnuScreenEscLeavesAndTheStatementStartsClean) {
     }
 }
 
-TEST_P(MultiplexerE2E, InTmuxUnderGnuScreensNameTheMouseWorks) {
+TEST_P(MultiplexerE2E, InTmuxUnderGnuScreensNameTheMouseAndDirectColoursWork) {
     // tmux 3.3a gives its panes TERM=screen, GNU screen's name; it says who
-    // it is, so the editor asks for the mouse there, and tmux passes it on.
-    const TempDirectory dir;
-    WriteBytes(dir / "tmux.conf", "set -g mouse on\nset -g status off\nset -g default-terminal screen\n");
-    SessionOptions options;
-    options.argv = {"/usr/bin/tmux", "-f",          dir / "tmux.conf", "-S",
-                    dir / "socket",  "new-session", GetParam().path};
-    options.environment = {"TERM=xterm-256color", "COLORTERM", "TMUX"};
-    const QuitAtEnd quit("/usr/bin/tmux -S '" + (dir / "socket") + "' kill-server");
-    PtySession s(options);
-    ASSERT_TRUE(s.WaitForText(kStatus)) << s.ScreenText();
-    ASSERT_TRUE(s.WaitUntil([&] { return s.MouseReported(); })) << "tmux asked for no mouse reports";
-    EXPECT_EQ(PictureDifferences(s, ReadLayout("bt260")), "");
-    // A click in the Today at a Glance window of the 2.60 layout.
-    s.Click(30, 3);
-    EXPECT_TRUE(s.WaitForText("Current work area: Today at a Glance window")) << s.ScreenText();
-    s.Press(EmulatorKey::Escape);
-    ASSERT_TRUE(s.WaitForText("[y/N]?")) << s.ScreenText();
-    s.Send("n");
-    EXPECT_NE(s.WaitExit(), -1) << s.ScreenText();
+    // it is, so the editor asks for the mouse there, and tmux passes it on;
+    // so it does direct colours, here to a terminal that it is told shows
+    // them, with COLORTERM handed on to it or not.
+    for (const char* colorterm : {"COLORTERM", "COLORTERM=truecolor"}) {
+        const std::string where = std::string(colorterm) + ": ";
+        const TempDirectory dir;
+        WriteBytes(dir / "tmux.conf",
+                   "set -g mouse on\nset -g status off\nset -g default-terminal screen\n"
+                   "set -as terminal-features ',xterm-256color:RGB'\n");
+        SessionOptions options;
+        options.argv = {"/usr/bin/tmux", "-f",          dir / "tmux.conf", "-S",
+                        dir / "socket",  "new-session", GetParam().path};
+        options.environment = {"TERM=xterm-256color", colorterm, "TMUX"};
+        const QuitAtEnd quit("/usr/bin/tmux -S '" + (dir / "socket") + "' kill-server");
+        PtySession s(options);
+        ASSERT_TRUE(s.WaitForText(kStatus)) << where << s.ScreenText();
+        ASSERT_TRUE(s.WaitUntil([&] { return s.MouseReported(); })) << where << "tmux asked for no mouse reports";
+        EXPECT_EQ(PictureDifferences(s, ReadLayout("bt260")), "") << where;
+        const LayoutFixture layout = ReadLayout("bt260");
+        EXPECT_TRUE(s.WaitUntil([&] { return ColourDifferences(s, layout, kBuiltInSlots, GetParam()).empty(); }))
+            << where << ColourDifferences(s, layout, kBuiltInSlots, GetParam());
+        // A click in the Today at a Glance window of the 2.60 layout.
+        s.Click(30, 3);
+        EXPECT_TRUE(s.WaitForText("Current work area: Today at a Glance window")) << where << s.ScreenText();
+        s.Press(EmulatorKey::Escape);
+        ASSERT_TRUE(s.WaitForText("[y/N]?")) << where << s.ScreenText();
+        s.Send("n");
+        EXPECT_NE(s.WaitExit(), -1) << where << s.ScreenText();
+    }
 }
 
 TEST_P(MultiplexerE2E, ATerminalThatLeavesTheAlternateScreenKeepsTheShellsScreen) {

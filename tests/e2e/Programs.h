@@ -23,6 +23,7 @@ enum class Way {
     Terminal,  // the program itself on the pseudo-terminal
     Wine,      // Wine's console shows the program's console on it
     DosBox,    // the real-mode program in DOSBox, read from screenshots
+    Browser,   // the WebAssembly program in the web page, in headless Chromium
 };
 
 struct Program {
@@ -38,6 +39,11 @@ inline void PrintTo(const Program& program, std::ostream* out) { *out << program
 #if defined(TINTLAB_DOSBOX)
 inline const Program kPrograms[] = {
     {"tintlab-dos", TINTLAB_DOS_PROGRAM, "", false, Way::DosBox},
+};
+#elif defined(TINTLAB_WEB_PAGE)
+inline const Program kPrograms[] = {
+    {"tintlab-os2", TINTLAB_OS2_PROGRAM, "", true, Way::Browser},
+    {"tintlab-dos", TINTLAB_DOS_PROGRAM, "", false, Way::Browser},
 };
 #else
 #ifdef TINTLAB_WINE

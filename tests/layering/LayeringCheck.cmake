@@ -3,7 +3,7 @@
 #   - the layers stand on each other in this order, and a file includes
 #     nothing of a layer above its own, nor of one beside it: base/; console/
 #     and colours/ side by side; editor/; app/; picture/;
-#   - a system's console (console/ansi/, unix/, windows/, dos/) is included
+#   - a system's console (console/ansi/, unix/, windows/, dos/, web/) is included
 #     by console/SystemConsole.h alone, and by no other system's folder but
 #     the Unix terminal, which builds on the terminal protocol of
 #     console/ansi/;
@@ -21,7 +21,7 @@ endif()
 set(layers base console colours editor app picture)
 # The floor of each layer: those on one floor stand side by side.
 set(floors 0 1 1 2 3 4)
-set(systems ansi unix windows dos)
+set(systems ansi unix windows dos web)
 set(exempt_terminal colours/save/InodeFlags.cpp picture/AnsiArt.cpp)
 set(terminal_header "[<\"](termios\\.h|sys/ioctl\\.h|term\\.h|curses\\.h|ncurses[^>\"]*)[>\"]")
 # The Windows console's own calls (windows.h itself also serves for files).

@@ -134,6 +134,68 @@ TEST(ColourMode, WhatTheTerminalSaysOfItselfDecidesWhereTerminfoDoesNot) {
     }
 }
 
+TEST(ColourMode, ThroughGnuScreenNoDirectColourButWhereTheTerminalSaysItPassesThemOn) {
+    constexpr auto kNone = ColourAnswer::None;
+    constexpr auto kYes = ColourAnswer::DirectColour;
+    constexpr int kDirect = 16777216;
+    // Who answered: nobody (yet), GNU screen 4.9, tmux by XTVERSION, tmux by
+    // its attributes alone.
+    enum Who { kNobody, kScreen, kTmux, kOldTmux };
+    struct Case {
+        const char* term;
+        const char* colorterm;
+        int colours;
+        bool rgb;  // terminfo RGB or Tc
+        ColourAnswer answer;
+        Who who;
+        ColourMode expected;
+        Question question;  // before any answer
+    };
+    // clang-format off
+    const Case cases[] = {
+        // screen hands COLORTERM on from the desktop terminal, and drops 38;2.
+        {"screen.xterm-256color", "truecolor", 256, false, kNone, kNobody, ColourMode::Palette256, Question::Who},
+        {"screen.xterm-256color", "truecolor", 256, false, kNone, kScreen, ColourMode::Palette256, Question::Who},
+        {"screen-256color",       "24bit",     256, false, kNone, kScreen, ColourMode::Palette256, Question::Who},
+        {"screen",                "truecolor", 8,   false, kNone, kNobody, ColourMode::EightSteady, Question::Who},
+        {"screen",                "truecolor", 8,   false, kNone, kScreen, ColourMode::Palette256, Question::Who},
+        {"screen-256color",       "",          256, true,  kNone, kScreen, ColourMode::Palette256, Question::Who},
+        {"screen-direct",         "",          kDirect, false, kNone, kNobody, ColourMode::Palette256, Question::Who},
+        // Under another name screen is known by its answer; a colour report
+        // then came from the terminal behind it.
+        {"xterm-256color",        "truecolor", 256, false, kNone, kScreen, ColourMode::Palette256, Question::None},
+        {"xterm-direct",          "",          kDirect, true, kNone, kScreen, ColourMode::Palette256, Question::None},
+        {"xterm-256color",        "",          256, false, kYes,  kScreen, ColourMode::Palette256, Question::Colours},
+        {"xterm",                 "",          8,   false, kYes,  kScreen, ColourMode::Palette256, Question::Colours},
+        // tmux passes them on, under its own names and under screen's.
+        {"screen",                "truecolor", 8,   false, kNone, kTmux,   ColourMode::TrueColour, Question::Who},
+        {"screen",                "",          8,   false, kNone, kTmux,   ColourMode::TrueColour, Question::Who},
+        {"screen",                "truecolor", 8,   false, kNone, kOldTmux, ColourMode::Palette256, Question::Who},
+        {"tmux-256color",         "truecolor", 256, false, kNone, kNobody, ColourMode::TrueColour, Question::None},
+        {"tmux-256color",         "truecolor", 256, false, kNone, kOldTmux, ColourMode::TrueColour, Question::None},
+        // Who answered changes nothing where nothing stands between.
+        {"xterm-256color",        "truecolor", 256, false, kNone, kOldTmux, ColourMode::TrueColour, Question::None},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        ColourFacts facts;
+        facts.term = c.term;
+        facts.colorterm = c.colorterm;
+        facts.terminfoColours = c.colours;
+        facts.terminfoDirect = c.rgb;
+        SCOPED_TRACE(testing::Message()
+                     << "TERM=" << c.term << " COLORTERM=" << c.colorterm << " colors#" << c.colours
+                     << (c.rgb ? " RGB" : "") << " answer " << static_cast<int>(c.answer) << " who " << c.who);
+        EXPECT_EQ(QuestionFor(facts), c.question);
+        facts.answer = c.answer;
+        facts.paletteAnswered = c.answer == kYes;
+        facts.knownDirect = c.who == kTmux;
+        facts.knownPalette = c.who != kNobody;
+        facts.knownDropsDirect = c.who == kScreen;
+        EXPECT_EQ(DecideColourMode(facts), c.expected);
+    }
+}
+
 TEST(ColourMode, NearestXtermPaletteEntriesOfThePcColours) {
     // Computed from the cube levels 0,95,135,175,215,255 and the greys 8+10i.
     const int expected[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};

@@ -148,23 +148,35 @@ TEST(KnownTerminals, OnlyAnswersInTheTableIdentifyATerminal) {
         const char* name;  // empty: not identified
         bool direct;
         bool holdsEscape;
+        bool dropsDirect;
     };
     // clang-format off
     const Case cases[] = {
-        {{84, 0, 0},      "tmux 3.3a",  "tmux",       true,  false},
-        {{84, 0, 0},      "",           "tmux",       false, false},
-        {{-1, -1, -1},    "tmux next-3.4", "tmux",    true,  false},
-        {{83, 40900, 0},  "",           "GNU screen", false, true},
-        {{83, 40800, 0},  "",           "",           false, false},
-        {{65, 7006, 1},   "",           "VTE",        true,  false},
-        {{65, 3600, 1},   "",           "VTE",        true,  false},
-        {{65, 3599, 1},   "",           "",           false, false},
-        {{65, 379, 0},    "",           "",           false, false},  // xterm as a VT525
-        {{0, 1700, 1},    "",           "alacritty",  true,  false},
-        {{0, 379, 0},     "",           "",           false, false},  // xterm as a VT100
-        {{41, 379, 0},    "XTerm(379)", "",           false, false},
-        {{85, 95, 0},     "",           "",           false, false},  // urxvt, any version
-        {{-1, -1, -1},    "",           "",           false, false},
+        {{84, 0, 0},      "tmux 3.3a",  "tmux",       true,  false, false},
+        {{84, 0, 0},      "",           "tmux",       false, false, false},
+        {{-1, -1, -1},    "tmux next-3.4", "tmux",    true,  false, false},
+        {{83, 40900, 0},  "",           "GNU screen", false, true,  true},
+        {{83, 40800, 0},  "",           "",           false, false, false},
+        {{65, 7006, 1},   "",           "VTE",        true,  false, false},
+        {{65, 3600, 1},   "",           "VTE",        true,  false, false},
+        {{65, 3599, 1},   "",           "",           false, false, false},
+        {{65, 379, 0},    "",           "",           false, false, false},  // xterm as a VT525
+        // alacritty from 0.11 (1700) on, with its option 1.
+        {{0, 1699, 1},    "",           "",           false, false, false},
+        {{0, 1700, 1},    "",           "alacritty",  true,  false, false},
+        {{0, 1701, 1},    "",           "alacritty",  true,  false, false},
+        {{0, 1700, 0},    "",           "",           false, false, false},
+        {{0, 379, 0},     "",           "",           false, false, false},  // xterm as a VT100
+        {{41, 379, 0},    "XTerm(379)", "",           false, false, false},
+        {{85, 95, 0},     "",           "",           false, false, false},  // urxvt, any version
+        // konsole names itself; its attributes alone are those of others.
+        {{1, 115, 0},     "Konsole 22.12.3", "konsole", true, false, false},
+        {{1, 115, 0},     "",           "",           false, false, false},
+        {{-1, -1, -1},    "konsole",    "",           false, false, false},
+        {{0, 115, 0},     "",           "",           false, false, false},  // qterminal, cool-retro-term
+        {{64, 0, 0},      "",           "",           false, false, false},  // zutty
+        {{0, 136, 0},     "",           "",           false, false, false},  // pterm
+        {{-1, -1, -1},    "",           "",           false, false, false},  // Eterm, st
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -177,6 +189,7 @@ TEST(KnownTerminals, OnlyAnswersInTheTableIdentifyATerminal) {
         EXPECT_EQ(known.name, c.name);
         EXPECT_EQ(known.traits.directColour, c.direct);
         EXPECT_EQ(known.traits.holdsLoneEscape, c.holdsEscape);
+        EXPECT_EQ(known.traits.dropsDirectColour, c.dropsDirect);
     }
 }
 
