@@ -23,7 +23,7 @@ fi
 
 runtime=(runtime/dos/Dos.cpp runtime/dos/LibC.cpp runtime/dos/Start.cpp)
 program=(
-  base/EscapedText.cpp base/Locale.cpp console/Console.cpp console/dos/DosConsole.cpp
+  base/EscapedText.cpp base/Locale.cpp console/Console.cpp console/LineEditor.cpp console/dos/DosConsole.cpp
   colours/ConfigFile.cpp colours/Statement.cpp colours/save/SaveFileDos.cpp colours/save/SaveFile.cpp
   editor/Editor.cpp editor/Layout260.cpp editor/LayoutXeR1.cpp editor/LayoutXeR5.cpp editor/Preview.cpp
   app/Arguments.cpp app/Driver.cpp app/Main.cpp app/StatementScreen.cpp app/Usage.cpp

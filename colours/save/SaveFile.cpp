@@ -1,12 +1,21 @@
-// What every system's saving shares: telling a file that TintLab wrote
-// from any other, since only the other kind is worth a copy before it is
-// replaced.
+// What every system's saving shares: the bytes of the saved file, and
+// telling a file that TintLab wrote from any other, since only the other
+// kind is worth a copy before it is replaced.
 #include <cstdint>
+#include <cstdio>
 #include <string_view>
 
 #include "colours/save/SaveFile.h"
 
 namespace tintlab {
+
+TintLabFile ComposeTintLabFile(const char* statement) {
+    TintLabFile file;
+    const int length = std::snprintf(file.bytes, sizeof file.bytes, "%s\r\n%s\r\n", kSavedFileComment, statement);
+    if (length > 0 && static_cast<std::size_t>(length) < sizeof file.bytes)
+        file.length = static_cast<std::size_t>(length);
+    return file;
+}
 
 bool IsTintLabFile(const char* bytes, std::size_t length) {
     const std::string_view text(bytes, length);

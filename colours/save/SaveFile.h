@@ -85,6 +85,14 @@ bool SaveStatementFile(const char* name, const char* statement, SaveReport& repo
 // twelve numbers of up to ten digits, each line ending in CR LF.
 inline constexpr std::size_t kLongestTintLabFile = sizeof kSavedFileComment - 1 + 2 + 6 + 12 * 11 + 2;
 
+// The bytes that a save writes: the comment line and the statement, each
+// ending in CR LF. length is 0 where the statement does not fit.
+struct TintLabFile {
+    char bytes[kLongestTintLabFile + 1] = {};
+    std::size_t length = 0;
+};
+TintLabFile ComposeTintLabFile(const char* statement);
+
 // Whether bytes are exactly what a save writes: the comment line and
 // "Colors" with 8, 10 or 12 numbers of up to 4294967295, as printed, with
 // one blank before each; each line ending in CR LF.

@@ -17,6 +17,8 @@ namespace {
 
 // A DOS path: 64 characters of directory, the 8.3 name and the drive.
 constexpr std::size_t kDosPathCapacity = 128;
+// Not a DOS error: fewer bytes reached the disk than were written.
+constexpr std::uint16_t kShortfall = 0xFFFF;
 
 void SetReason(SaveReport& report, const char* text) {
     std::snprintf(report.reason, sizeof report.reason, "%s", text);
@@ -35,7 +37,8 @@ bool Fail(SaveReport& report, std::uint16_t error) {
     case 32:
     case 33: text = "The file is in use by another program"; break;
     case 39:
-    case 112: text = "The disk is full"; break;
+    case 112:
+    case kShortfall: text = "The disk is full"; break;
     default: break;
     }
     if (text != nullptr) {
@@ -91,8 +94,22 @@ bool SameName(const char* a, const char* b) {
     return *a == *b;
 }
 
+// Whether the file holds exactly the content, read back through DOS after
+// it was closed: a full disk on a DOS that counts what it buffered as
+// written (DOSBox on a full host disk) reports every byte written and keeps
+// none. 0, the DOS error, or kShortfall.
+std::uint16_t CheckWritten(const char* temp, const char* content, std::size_t length) {
+    const dos::FileResult opened = dos::Open(temp, 0);
+    if (opened.error != 0) return opened.error;
+    char back[kLongestTintLabFile + 1];
+    const dos::FileResult got = dos::Read(opened.value, back, sizeof back);
+    dos::Close(opened.value);
+    if (got.error != 0) return got.error;
+    return got.value == length && std::memcmp(back, content, length) == 0 ? 0 : kShortfall;
+}
+
 // Writes the content into a new file of a unique name beside path; its
-// name goes to temp. 0 or the DOS error.
+// name goes to temp. 0, the DOS error or kShortfall.
 std::uint16_t WriteTemporary(const char* path, const char* content, std::size_t length, char* temp) {
     const std::size_t directory = static_cast<std::size_t>(BaseName(path) - path);
     std::memset(temp, 0, kDosPathCapacity);
@@ -102,12 +119,29 @@ std::uint16_t WriteTemporary(const char* path, const char* content, std::size_t 
     const std::uint16_t handle = created.value;
     dos::FileResult step = dos::Write(handle, content, static_cast<std::uint16_t>(length));
     // A short write: the disk is full.
-    if (step.error == 0 && step.value != length) step.error = 39;
+    if (step.error == 0 && step.value != length) step.error = kShortfall;
     if (step.error == 0) step = dos::Commit(handle);
+    // Invalid function: a DOS before 3.3 or a network redirector has no
+    // commit; the close writes the buffers.
+    if (step.error == 1) step.error = 0;
     const dos::FileResult closed = dos::Close(handle);
     if (step.error == 0) step.error = closed.error;
+    if (step.error == 0) step.error = CheckWritten(temp, content, length);
     if (step.error != 0) dos::Delete(temp);
     return step.error;
+}
+
+// A character that DOS does not take in a file name, and that its commands
+// could not name (* and ? match many files, the others end a name or mean
+// something else at the prompt); 0 where there is none. The drive and the
+// directories' backslashes are the path's own.
+char UnnamableCharacter(const char* path) {
+    const char* p = path[0] != '\0' && path[1] == ':' ? path + 2 : path;
+    for (; *p != '\0'; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c <= ' ' || c == 0x7F || std::strchr("*?\"[]|<>+=;,:", c) != nullptr) return *p;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -116,17 +150,29 @@ bool SaveStatementFile(const char* name, const char* statement, SaveReport& repo
     report = SaveReport{};
     char path[kDosPathCapacity];
     if (name[0] == '\0' || std::strlen(name) >= kDosPathCapacity - 16) {
-        SetReason(report, name[0] == '\0' ? "No file name" : "File name too long");
+        SetReason(report, name[0] == '\0' ? "No file name given" : "File name too long");
         return false;
     }
     std::snprintf(path, sizeof path, "%s", name);
+    if (const char c = UnnamableCharacter(path); c != 0) {
+        if (c == ' ') {
+            SetReason(report, "A DOS file name cannot hold a blank");
+        } else if (static_cast<unsigned char>(c) < ' ' || c == 0x7F) {
+            SetReason(report, "A DOS file name cannot hold a control character");
+        } else {
+            std::snprintf(report.reason, sizeof report.reason, "A DOS file name cannot hold \"%c\"", c);
+        }
+        return false;
+    }
     if (IsDeviceName(path)) {
         SetReason(report, "This is the name of a device, not of a file");
         return false;
     }
-
-    char content[kLongestTintLabFile + 1];
-    const int length = std::snprintf(content, sizeof content, "%s\r\n%s\r\n", kSavedFileComment, statement);
+    const TintLabFile content = ComposeTintLabFile(statement);
+    if (content.length == 0) {
+        SetReason(report, "The statement is too long");
+        return false;
+    }
 
     // A drive that is not there: DOS itself says only "path not found".
     if (path[0] != '\0' && path[1] == ':') {
@@ -162,8 +208,7 @@ bool SaveStatementFile(const char* name, const char* statement, SaveReport& repo
     }
 
     char temp[kDosPathCapacity];
-    if (const std::uint16_t error = WriteTemporary(path, content, static_cast<std::size_t>(length), temp);
-        error != 0)
+    if (const std::uint16_t error = WriteTemporary(path, content.bytes, content.length, temp); error != 0)
         return Fail(report, error);
 
     char backup[kDosPathCapacity] = {};

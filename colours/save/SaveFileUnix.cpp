@@ -983,10 +983,10 @@ void ShowBackupAsTyped(const char* typed, const char* expanded, SaveReport& repo
 
 // Saves under the name as the system takes it.
 bool SaveNamed(const char* name, const char* statement, SaveReport& report) {
-    char content[kLongestTintLabFile + 1];
-    const int length = std::snprintf(content, sizeof content, "%s\r\n%s\r\n", kSavedFileComment, statement);
-    if (length < 0 || static_cast<std::size_t>(length) >= sizeof content) return Fail(report, EOVERFLOW);
-    const auto size = static_cast<std::size_t>(length);
+    const TintLabFile file = ComposeTintLabFile(statement);
+    if (file.length == 0) return Fail(report, EOVERFLOW);
+    const char* content = file.bytes;
+    const std::size_t size = file.length;
 
     Target found;
     if (!FindTarget(name, found, report)) return false;

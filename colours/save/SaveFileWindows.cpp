@@ -144,10 +144,6 @@ bool WriteAll(HANDLE file, const char* bytes, std::size_t length, DWORD& error) 
     return true;
 }
 
-bool WriteAll(HANDLE file, const char* text, DWORD& error) {
-    return WriteAll(file, text, std::strlen(text), error);
-}
-
 // A new, empty temporary file in the target's directory.
 bool MakeTemporary(const wchar_t* target, wchar_t* temp, DWORD& error) {
     wchar_t directory[kPathCapacity];
@@ -174,8 +170,8 @@ bool WriteTemporary(const wchar_t* target, const char* statement, wchar_t* temp,
         DeleteFileW(temp);
         return false;
     }
-    bool ok = WriteAll(file, kSavedFileComment, error) && WriteAll(file, "\r\n", error) &&
-              WriteAll(file, statement, error) && WriteAll(file, "\r\n", error);
+    const TintLabFile content = ComposeTintLabFile(statement);
+    bool ok = content.length > 0 && WriteAll(file, content.bytes, content.length, error);
     if (ok && !FlushFileBuffers(file)) {
         error = GetLastError();
         ok = false;
@@ -292,11 +288,9 @@ bool WriteInPlace(const wchar_t* target, const char* statement, SaveReport& repo
         CloseHandle(file);
         return Fail(report, error);
     }
-    char content[kLongestTintLabFile + 1];
-    const int length = std::snprintf(content, sizeof content, "%s\r\n%s\r\n", kSavedFileComment, statement);
+    const TintLabFile content = ComposeTintLabFile(statement);
     DWORD error = 0;
-    bool ok = length > 0 && static_cast<std::size_t>(length) < sizeof content &&
-              Overwrite(file, content, static_cast<std::size_t>(length), error);
+    bool ok = content.length > 0 && Overwrite(file, content.bytes, content.length, error);
     if (ok && !FlushFileBuffers(file)) {
         report.unconfirmed = true;
         CloseHandle(file);

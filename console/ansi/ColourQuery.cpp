@@ -163,6 +163,7 @@ bool ColourAnswerReader::TakeAnswer(const ControlSequence& sequence, std::string
     case SequenceKind::DeviceAttributes:
         if (sequence.prefix == '?') {
             if (fences_ > 0) --fences_;
+            fenceCame_ = true;
         } else {
             TakeNumbers(parameters(), answers_.secondary, 3);
         }

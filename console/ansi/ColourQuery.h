@@ -83,6 +83,8 @@ public:
     // The device attributes have come for every question: no further
     // answer will.
     bool Complete() const { return fences_ == 0; }
+    // Device attributes came for at least one question.
+    bool FenceCame() const { return fenceCame_; }
     ColourAnswer Answer() const;
     const TerminalAnswers& Answers() const { return answers_; }
 
@@ -97,7 +99,7 @@ public:
         answers_.column = 0;
     }
 
-protected:
+    // Public as well, for InputRouter, which holds the bytes for all readers at once.
     bool MayBecomeAnswer(std::string_view held) const override;
     bool TakeAnswer(const ControlSequence& sequence, std::string_view held) override;
 
@@ -107,6 +109,7 @@ private:
     bool answered_ = false;
     bool direct_ = false;
     int fences_ = 1;
+    bool fenceCame_ = false;
     bool positionAsked_ = false;
     TerminalAnswers answers_;
 };

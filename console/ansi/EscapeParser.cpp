@@ -142,6 +142,10 @@ void EscapeParser::EndParameter() {
 ControlSequence EscapeParser::Sequence() const {
     ControlSequence s = parsed_;
     if (inParameter_ && s.count < 255) ++s.count;  // the last parameter, not yet ended
+    if (syntax_ == Syntax::MouseX10) {
+        s.kind = SequenceKind::MouseX10;
+        s.final = 'M';
+    }
     if (syntax_ != Syntax::Csi) return s;
     const bool twoOrMore = s.count >= 2;
     if (s.prefix == '<' && (s.final == 'M' || s.final == 'm')) {

@@ -25,6 +25,7 @@ namespace tintlab {
 enum class SequenceKind : std::uint8_t {
     Other,             // a key, Alt and a key, or any other sequence
     MouseSgr,          // ESC [ < b ; c ; r M (pressed) or m (released)
+    MouseX10,          // ESC [ M b c r, each byte less 32 (a release as button 3)
     CursorPosition,    // ESC [ r ; c R or ESC [ ? r ; c R (also what xterm sends for a modified F3)
     DeviceAttributes,  // ESC [ ? ... c or ESC [ > ... c
     Dcs,               // ESC P ... BEL or ST

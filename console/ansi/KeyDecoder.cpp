@@ -183,7 +183,8 @@ void KeyDecoder::Continue(std::uint8_t byte) {
 // A complete sequence that is no key: what it was is noted, nothing is delivered.
 void KeyDecoder::Swallow() {
     swallowed_ = parser_.Sequence();
-    if (deliverMouse_ && swallowed_.kind == SequenceKind::MouseSgr) QueueMouse(swallowed_);
+    const bool mouse = swallowed_.kind == SequenceKind::MouseSgr || swallowed_.kind == SequenceKind::MouseX10;
+    if (deliverMouse_ && mouse) QueueMouse(swallowed_);
 }
 
 // Decides the waiting bytes once no longer known sequence can match: the

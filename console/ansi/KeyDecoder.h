@@ -65,10 +65,10 @@ public:
     // of it are dropped.
     std::uint8_t Next();
 
-    // Mouse reports of the SGR form are swallowed as any other sequence
-    // unless asked for: then each one is queued in order with the keys, and
-    // NextIsMouse says when one is next (NextMouse takes it). The X10 form,
-    // which cannot tell a column beyond 223, is always swallowed.
+    // Mouse reports, of the SGR and of the X10 form, are swallowed as any
+    // other sequence unless asked for: then each one is queued in order with
+    // the keys, and NextIsMouse says when one is next (NextMouse takes it).
+    // The X10 form is what terminals without the SGR form (Eterm) send.
     void DeliverMouse(bool deliver) { deliverMouse_ = deliver; }
     bool NextIsMouse() const { return queued_ > 0 && isMouse_[head_]; }
     ControlSequence NextMouse();

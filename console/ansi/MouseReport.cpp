@@ -11,13 +11,8 @@ constexpr int kMotion = 32;
 constexpr int kWheel = 64;
 constexpr int kExtraButtons = 128;  // buttons 8 to 11
 
-}  // namespace
-
-bool ReadSgrMouse(const ControlSequence& report, InputEvent& event) {
-    if (report.kind != SequenceKind::MouseSgr || report.prefix != '<' || report.intermediate != 0 ||
-        report.final != 'M' || report.count != 3) {
-        return false;
-    }
+// The button number and the cell of a press, in either form.
+bool ReadButton(const ControlSequence& report, InputEvent& event) {
     const int button = report.parameters[0];
     const int column = report.parameters[1];
     const int row = report.parameters[2];
@@ -31,6 +26,21 @@ bool ReadSgrMouse(const ControlSequence& report, InputEvent& event) {
     if ((button & kButtonBits) != 0) return false;
     event = {InputKind::Press, 0, column, row};
     return true;
+}
+
+}  // namespace
+
+bool ReadSgrMouse(const ControlSequence& report, InputEvent& event) {
+    if (report.kind != SequenceKind::MouseSgr || report.prefix != '<' || report.intermediate != 0 ||
+        report.final != 'M' || report.count != 3) {
+        return false;
+    }
+    return ReadButton(report, event);
+}
+
+bool ReadMouseReport(const ControlSequence& report, InputEvent& event) {
+    if (report.kind == SequenceKind::MouseX10) return report.count == 3 && ReadButton(report, event);
+    return ReadSgrMouse(report, event);
 }
 
 }  // namespace tintlab

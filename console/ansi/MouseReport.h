@@ -1,5 +1,8 @@
-// The mouse reports of the SGR form, ESC [ < button ; column ; row and M for
-// a press or m for a release, as the editor takes them.
+// The mouse reports as the editor takes them: the SGR form, ESC [ < button ;
+// column ; row and M for a press or m for a release, and the X10 form that
+// terminals without it send, ESC [ M and the button, column and row as bytes
+// offset by 32 (a release as button 3; the column at most 223, well beyond
+// the editor's 80).
 #pragma once
 
 #include "console/Console.h"
@@ -13,5 +16,7 @@ namespace tintlab {
 // (releases, the other buttons, modified presses, motion, the wheel
 // sideways, malformed reports) is false: the report is swallowed.
 bool ReadSgrMouse(const ControlSequence& report, InputEvent& event);
+// The same for a report of either form.
+bool ReadMouseReport(const ControlSequence& report, InputEvent& event);
 
 }  // namespace tintlab

@@ -52,7 +52,7 @@ public:
     bool Repeats() const { return repeats_; }
     bool Answered() const { return answered_; }
 
-protected:
+    // Public as well, for InputRouter, which holds the bytes for all readers at once.
     bool MayBecomeAnswer(std::string_view held) const override;
     bool TakeAnswer(const ControlSequence& sequence, std::string_view held) override;
 

@@ -3,39 +3,27 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/LineEditor.h"
 #include "runtime/dos/Dos.h"
 
 namespace tintlab {
 
 namespace {
 
-using dos::Interrupt;
 using dos::Registers;
+using dos::Video;
 
 constexpr std::uint16_t kVideoSegment = 0xB800;
 constexpr std::uint16_t kBiosData = 0x0040;
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kBackspace = 8;
-
-std::uint16_t pageOffset = 0;  // the start of the visible page in video memory
-
-std::uint16_t CellOffset(int column, int row) {
-    return static_cast<std::uint16_t>(pageOffset + 2 * ((row - 1) * DosConsole::kColumns + (column - 1)));
-}
-
-void Video(Registers& r) { Interrupt<0x10>(r); }
 
 // Text through DOS (standard output), for a screen that is not colour text.
 void WriteThroughDos(const char* text) { dos::Write(1, text, static_cast<std::uint16_t>(std::strlen(text))); }
 
-void Bell() {
-    Registers r;
-    r.ax = 0x0200;
-    r.dx = 0x07;
-    Interrupt<0x21>(r);
-}
-
 }  // namespace
+
+std::uint16_t DosConsole::CellOffset(int column, int row) const {
+    return static_cast<std::uint16_t>(pageOffset_ + 2 * ((row - 1) * kColumns + (column - 1)));
+}
 
 void DosConsole::InitConsole() {
     Registers r;
@@ -47,7 +35,7 @@ void DosConsole::InitConsole() {
     const int lastRow = dos::PeekByte(kBiosData, 0x84);
     const int rows = lastRow == 0 ? 25 : lastRow + 1;
     colourText_ = (videoMode_ == 2 || videoMode_ == 3) && columns == kColumns && rows == kRows;
-    pageOffset = dos::PeekWord(kBiosData, 0x4E);
+    pageOffset_ = dos::PeekWord(kBiosData, 0x4E);
     TakeCursor();
     // The attribute under the cursor, without the blink bit.
     r = Registers{};
@@ -83,7 +71,7 @@ void DosConsole::ClearScreen() {
     if (!colourText_) return;
     const auto blank = static_cast<std::uint16_t>(attribute_ << 8 | ' ');
     for (int i = 0; i < kColumns * kRows; ++i)
-        dos::PokeWord(kVideoSegment, static_cast<std::uint16_t>(pageOffset + 2 * i), blank);
+        dos::PokeWord(kVideoSegment, static_cast<std::uint16_t>(pageOffset_ + 2 * i), blank);
     at_.column = 1;
     at_.row = 1;
     PlaceCursor();
@@ -139,7 +127,7 @@ std::uint8_t DosConsole::ReadKey() {
     for (;;) {
         Registers r;
         r.ax = enhanced ? 0x1000 : 0x0000;
-        Interrupt<0x16>(r);
+        dos::Keyboard(r);
         const auto character = static_cast<std::uint8_t>(r.ax & 0xFF);
         const auto scan = static_cast<std::uint8_t>(r.ax >> 8);
         // Ctrl-Break leaves 0000 in the keyboard buffer: no key.
@@ -163,48 +151,37 @@ std::uint8_t DosConsole::ReadKeyEcho() {
 }
 
 void DosConsole::ReadLine(unsigned char* buffer) {
-    const int capacity = buffer[0];
-    unsigned char* text = buffer + 2;
-    int count = 0;
-    if (colourText_) TakeCursor();
-    for (;;) {
-        const std::uint8_t key = ReadKey();
-        if (key == kEnter) break;
-        bool erase = key == kBackspace;
-        if (key == 0) {
-            erase = ReadKey() == kScanLeft;
-            if (!erase) continue;  // other extended keys are ignored
-        }
-        if (erase) {
-            if (count > 0) {
-                --count;
-                if (colourText_) {
-                    at_.StepBack();
-                    PutGlyph(' ');
-                    at_.StepBack();
-                    PlaceCursor();
-                } else {
-                    WriteThroughDos("\b \b");
-                }
+    // Each character in the cell at the cursor, or through DOS where the
+    // screen is not colour text.
+    struct Echo final : LineEcho {
+        DosConsole& console;
+        explicit Echo(DosConsole& c) : console(c) {}
+        std::uint8_t NextKeyByte() override { return console.ReadKey(); }
+        void Show(std::uint8_t glyph) override {
+            if (!console.colourText_) {
+                const char echo[2] = {static_cast<char>(glyph), '\0'};
+                WriteThroughDos(echo);
+                return;
             }
-            continue;
+            console.PutGlyph(glyph);
+            console.PlaceCursor();
         }
-        if (key < 0x20 || key == 0x7F) continue;  // no place in a line of text
-        if (count >= capacity - 1 || count >= kReadLineMaxBytes) {
-            Bell();
-            continue;
+        void EraseLast() override {
+            if (!console.colourText_) {
+                WriteThroughDos("\b \b");
+                return;
+            }
+            console.at_.StepBack();
+            console.PutGlyph(' ');
+            console.at_.StepBack();
+            console.PlaceCursor();
         }
-        text[count++] = key;
-        if (colourText_) {
-            PutGlyph(key);
-            PlaceCursor();
-        } else {
-            const char echo[2] = {static_cast<char>(key), '\0'};
-            WriteThroughDos(echo);
-        }
-    }
-    buffer[1] = static_cast<unsigned char>(count);
-    text[count] = 0;
+        void Bell() override { dos::OutputCharacter('\a'); }
+        // The keys are code page 437 bytes already.
+        std::uint8_t GlyphFor(char32_t) override { return 0; }
+    } echo(*this);
+    if (colourText_) TakeCursor();
+    EditLine(buffer, echo, false);
 }
 
 void DosConsole::HideCursor() {
@@ -239,7 +216,7 @@ bool DosConsole::CheckFullScreen() {
 
 bool DosConsole::BeginFullScreen() {
     if (!CheckFullScreen()) return false;
-    dos::CopyWordsIn(kVideoSegment, pageOffset, saved_, kColumns * kRows);
+    dos::CopyWordsIn(kVideoSegment, pageOffset_, saved_, kColumns * kRows);
     TakeCursor();
     savedColumn_ = at_.column;
     savedRow_ = at_.row;
@@ -255,7 +232,7 @@ bool DosConsole::BeginFullScreen() {
 void DosConsole::EndFullScreen() {
     if (!fullScreen_) return;
     fullScreen_ = false;
-    dos::CopyWordsOut(kVideoSegment, pageOffset, saved_, kColumns * kRows);
+    dos::CopyWordsOut(kVideoSegment, pageOffset_, saved_, kColumns * kRows);
     at_.column = savedColumn_;
     at_.row = savedRow_;
     PlaceCursor();

@@ -54,10 +54,12 @@ private:
     void ScrollUp();
     void PlaceCursor();
     void TakeCursor();
+    std::uint16_t CellOffset(int column, int row) const;
 
     const TargetProfile* profile_;
     bool colourText_ = true;  // 80x25 colour text: the screen is video memory
     std::uint8_t videoMode_ = 3;
+    std::uint16_t pageOffset_ = 0;  // the start of the visible page in video memory
     std::uint8_t attribute_ = 0x07;
     std::uint8_t startAttribute_ = 0x07;
     WritePosition at_;

@@ -19,7 +19,6 @@
 #include "base/Locale.h"
 #include "console/ansi/ColourMode.h"
 #include "console/ansi/ColourQuery.h"
-#include "console/ansi/MouseReport.h"
 #include "console/ansi/RepeatProbe.h"
 #include "console/unix/TerminalDecisions.h"
 #include "console/unix/Terminfo.h"
@@ -38,17 +37,19 @@ constexpr int kOutput = STDOUT_FILENO;
 //   ESC [ 0 m                   colours back to the terminal's own
 //   ESC [ H ESC [ 2 J           clear, cursor home (also where rmcup is none)
 //   ESC [ r ; 1 H               a line of the size notice at row r
-//   ESC [ ? 1000 h ESC [ ? 1006 h   mouse buttons reported in the SGR form,
-//   ESC [ ? 1006 l ESC [ ? 1000 l   only while the editor runs; off in the
-//                                   opposite order
+//   ESC [ ? 1000 h ESC [ ? 1006 h   mouse buttons reported in the SGR form
+//                                   (in the X10 form by terminals without
+//                                   it), only while the editor runs;
+//   ESC [ ? 1006 l ESC [ ? 1000 l   off in the opposite order
 //   ESC [ ? 9 l ... ESC [ ? 1006 l  every mouse and focus report off, as the
 //                                   editor starts and after a stop, where
 //                                   keys read like reports (SCO consoles)
 //   ESC [ 2 ; 1 H                   the cursor away from where it started,
 //                                   before the alternate screen is left
 //   the questions of ColourQuery.h: the cursor position before the
-//   alternate screen and after it, the colour question (or who the terminal
-//   is) as the editor starts; the repeat probe of RepeatProbe.h, once, as
+//   alternate screen and after it (alone there where the terminal never
+//   answered the device attributes), the colour question (or who the
+//   terminal is) as the editor starts; the repeat probe of RepeatProbe.h, once, as
 //   the editor starts
 constexpr const char* kPlainColours = "\x1b[0m";
 constexpr const char* kClearHome = "\x1b[H\x1b[2J";
@@ -122,11 +123,11 @@ void TerminalConsole::Prepare() {
     if (outputIsTerminal_ && term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0) {
         terminfoFound_ = terminfo::Load(term, kOutput);
     }
-    keyWait_ = KeyWaitMilliseconds(std::getenv("ESCDELAY"));
+    router_.SetKeyWait(KeyWaitMilliseconds(std::getenv("ESCDELAY")));
     for (const KeyName& key : kKeyNames) {
         const char* sequence = terminfo::String(key.capability);
         if (*sequence == '\0') continue;
-        decoder_.Bind(sequence, key.scanCode);
+        router_.Bind(sequence, key.scanCode);
         if (KeyLooksLikeReport(sequence)) keysLookLikeReports_ = true;
     }
     PrepareRenderer();
@@ -243,10 +244,10 @@ bool TerminalConsole::BeginFullScreen() {
         if (QuestionFor(colourFacts_) == Question::None) {
             SendQuestion(kPositionQuestion);
         } else {
-            BeginAnswers();
+            router_.BeginAnswers(std::chrono::steady_clock::now());
             out_.Append(kPositionRequest);
         }
-        answers_.ExpectPosition();
+        router_.ExpectPosition();
     }
     out_.Append(terminfo::Sequence("smcup"));
     // Terminals that draw lines through a second character set get it ready.
@@ -265,7 +266,7 @@ bool TerminalConsole::BeginFullScreen() {
 // Asks the terminal whether it repeats glyphs right (RepeatProbe.h), on the
 // cleared screen before the first frame. Nothing waits for the answer: the
 // first frames go without repeats, and the answer, whenever it comes, is
-// taken out of the input on its way to the keys.
+// taken out of the input on its way to the keys (InputRouter).
 void TerminalConsole::AskForRepeat() {
     if (!askable_) return;
     int columns = 0;
@@ -273,34 +274,22 @@ void TerminalConsole::AskForRepeat() {
     if (!tty::WindowSize(kOutput, columns, rows)) return;
     if (!ShouldProbeRepeat(terminfo::String("rep"), capabilities_.glyphs == GlyphMode::Utf8, columns)) return;
     SendNow(MakeRepeatQuestion(columns).View());
-    repeatAnswer_ = RepeatAnswerReader(columns);
-    repeatAsked_ = true;
+    router_.RepeatProbeSent(columns, std::chrono::steady_clock::now());
     // The probe's glyphs are wiped with the question's, or here.
     if (QuestionFor(colourFacts_) == Question::None) SendNow(kPlainClearHome);
 }
 
-// Reads what the terminal sent and passes it on byte by byte: the answer to
-// the repeat probe taken out (once the cursor position asked before the
-// alternate screen has come, which is also a position report), the rest
-// through the reader of the other answers to the keys. What read gave.
+// Reads what the terminal sent and hands it to the router; where the repeat
+// probe's answer came with it, the frames from now on use REP as it says.
+// What read gave.
 ssize_t TerminalConsole::ReadTerminal(unsigned char* bytes, std::size_t size) {
     const ssize_t n = read(kInput, bytes, size);
     if (n <= 0) return n;
-    for (ssize_t i = 0; i < n; ++i) {
-        if (!repeatAsked_ || (answersPending_ && answers_.PositionAwaited())) {
-            FeedInput(bytes[i]);
-            continue;
-        }
-        for (const char c : repeatAnswer_.Feed(bytes[i])) FeedInput(static_cast<std::uint8_t>(c));
-    }
-    if (!repeatAsked_) return n;
-    // A report is written whole: the start of one left at the end of a
-    // read is a key (a lone Esc must not wait here).
-    for (const char c : repeatAnswer_.Finish()) FeedInput(static_cast<std::uint8_t>(c));
-    if (repeatAnswer_.Answered()) {
-        repeatAsked_ = false;
-        capabilities_.repeats = repeatAnswer_.Repeats();
-        renderer_.AllowRepeats(capabilities_.repeats);
+    router_.Feed(bytes, static_cast<std::size_t>(n), std::chrono::steady_clock::now());
+    bool repeats = false;
+    if (router_.TakeRepeatAnswer(repeats)) {
+        capabilities_.repeats = repeats;
+        renderer_.AllowRepeats(repeats);
     }
     return n;
 }
@@ -322,28 +311,15 @@ void TerminalConsole::AskTheTerminal() {
 // Sends a question that ends with the device attributes, and awaits its
 // answers (with those of the questions before it) until the late wait ends.
 void TerminalConsole::SendQuestion(std::string_view question) {
-    BeginAnswers();
-    if (!fenceFree_) answers_.ExpectFence();
-    fenceFree_ = false;
+    router_.QuestionSent(std::chrono::steady_clock::now());
     SendNow(question);
-}
-
-// Answers are awaited from now on, until the late wait ends.
-void TerminalConsole::BeginAnswers() {
-    if (!answersPending_) {
-        answers_ = ColourAnswerReader();
-        answersPending_ = true;
-        fenceFree_ = true;
-    }
-    answersDeadline_ =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(kColourAnswerWait + kLateAnswerWait);
 }
 
 // Reads the terminal's input until every awaited answer has come or the
 // time is up; true where they all came.
 bool TerminalConsole::WaitForAnswers(int milliseconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (answersPending_) {
+    while (router_.AnswersPending()) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
         if (left <= 0) break;
@@ -357,55 +333,19 @@ bool TerminalConsole::WaitForAnswers(int milliseconds) {
         // The key loop finds out what became of the terminal.
         if (n <= 0) break;
     }
-    return !answersPending_;
-}
-
-// One byte from the terminal: through the reader of the answers while some
-// are awaited, then to the key decoder.
-void TerminalConsole::FeedInput(std::uint8_t byte) {
-    if (!answersPending_) {
-        decoder_.Feed(byte);
-        return;
-    }
-    const auto now = std::chrono::steady_clock::now();
-    const bool held = answers_.Holding();
-    if (answers_.HoldsEscapeOnly()) escapeStoodAlone_ = now - escapeHeldAt_ > std::chrono::milliseconds(keyWait_);
-    const bool stoodAlone = held && escapeStoodAlone_;
-    const std::string_view released = answers_.Feed(byte);
-    // A new answer may begin with this byte.
-    if (answers_.Holding() && (!held || !released.empty())) {
-        escapeHeldAt_ = now;
-        escapeStoodAlone_ = false;
-    }
-    std::size_t from = 0;
-    if (stoodAlone && !released.empty()) {
-        // No answer after all, and the Esc it began with came alone: the
-        // Esc key, as the decoder would have taken it without the reader.
-        decoder_.Feed(static_cast<std::uint8_t>(released[0]));
-        decoder_.Timeout();
-        from = 1;
-    }
-    for (const char key : released.substr(from)) decoder_.Feed(static_cast<std::uint8_t>(key));
-    if (answers_.Complete()) answersPending_ = false;
-}
-
-// The late wait is over: what the reader held was no answer after all.
-void TerminalConsole::EndAnswers() {
-    if (!answersPending_) return;
-    answersPending_ = false;
-    for (const char key : answers_.Finish()) decoder_.Feed(static_cast<std::uint8_t>(key));
+    return !router_.AnswersPending();
 }
 
 // Takes what the terminal has answered so far: who it is, its colours (the
 // editor painted again where they change) and the mouse.
 void TerminalConsole::ApplyAnswers() {
-    const TerminalAnswers& answers = answers_.Answers();
+    const TerminalAnswers& answers = router_.Answers().Answers();
     if (startRow_ == 0 && answers.row > 0) {
         startRow_ = answers.row;
         startColumn_ = answers.column;
     }
     known_ = IdentifyTerminal(answers);
-    colourFacts_.answer = answers_.Answer();
+    colourFacts_.answer = router_.Answers().Answer();
     colourFacts_.paletteAnswered = answers.palette;
     colourFacts_.knownDirect = known_.traits.directColour;
     colourFacts_.knownPalette = known_.traits.palette256;
@@ -428,7 +368,7 @@ void TerminalConsole::SwitchMouseOnWhereWanted() {
     if (MouseHoldsLoneEscape(term_, known_.name.empty() ? nullptr : &known_.traits)) return;
     SendNow(kMouseOn);
     mouseOn_ = true;
-    decoder_.DeliverMouse(true);
+    router_.DeliverMouse(true);
     UpdateRestoreBytes();
 }
 
@@ -458,24 +398,32 @@ void TerminalConsole::EndFullScreen() {
 // Leaves the alternate screen and finds out whether the terminal really
 // switched back: the cursor, put elsewhere first, is then where it was
 // before the editor. Only where that position is known and the window kept
-// its size; the terminal's answer is awaited as long as late answers are.
+// its size; the terminal's answer is awaited as long as late answers are,
+// and no longer than it takes to come.
 bool TerminalConsole::AlternateScreenStayed() {
     // A window resized meanwhile may have moved the cursor the terminal kept.
     int width = 0;
     int height = 0;
     const bool sameWindow =
         tty::WindowSize(kOutput, width, height) && width == startWidth_ && height == startHeight_;
-    if (startRow_ == 0 || answersPending_ || repeatAsked_ || !askable_ || !sameWindow) {
+    if (startRow_ == 0 || router_.AnswersPending() || router_.RepeatAwaited() || !askable_ || !sameWindow) {
         out_.Append(LeaveFullScreenBytes());
         return false;
     }
     const bool home = startRow_ == 1 && startColumn_ == 1;
     out_.Append(home ? "\x1b[2;1H" : "\x1b[H");
     out_.Append(LeaveFullScreenBytes());
-    SendQuestion(kPositionQuestion);
-    answers_.ExpectPosition();
+    if (router_.AttributesAnswered()) {
+        SendQuestion(kPositionQuestion);
+        router_.ExpectPosition();
+    } else {
+        // A terminal that never answered the device attributes is not
+        // asked them again: the wait ends with the position.
+        router_.PositionAloneSent(std::chrono::steady_clock::now());
+        SendNow(kPositionRequest);
+    }
     WaitForAnswers(kLateAnswerWait);
-    const TerminalAnswers& answers = answers_.Answers();
+    const TerminalAnswers& answers = router_.Answers().Answers();
     return answers.row > 0 && (answers.row != startRow_ || answers.column != startColumn_);
 }
 
@@ -564,7 +512,7 @@ void TerminalConsole::SwitchMouseOff() {
     out_.Append(kMouseOff);
     mouseOn_ = false;
     // Reports still on their way are swallowed.
-    decoder_.DeliverMouse(false);
+    router_.DeliverMouse(false);
 }
 
 bool TerminalConsole::TakeKeyboard() {
@@ -645,48 +593,22 @@ InputEvent TerminalConsole::NextEvent() { return NextInput(true); }
 InputEvent TerminalConsole::NextInput(bool pointer) {
     Prepare();
     InputEvent event;
-    if (TakeQueued(pointer, event)) return event;
+    // Mouse reports that come while the size notice covers the picture are dropped.
+    if (router_.Next(pointer, tooSmall_, event)) return event;
     if (!TakeKeyboard()) {
         Finish();
         std::exit(1);
     }
     ShowModel();
-    while (!TakeQueued(pointer, event)) ReadInput();
+    while (!router_.Next(pointer, tooSmall_, event)) ReadInput();
     return event;
-}
-
-// Mouse reports that nobody acts on are dropped here: those for the reads
-// of keys and lines, and those that come while the size notice covers the
-// picture.
-bool TerminalConsole::TakeQueued(bool pointer, InputEvent& event) {
-    while (decoder_.HasKey()) {
-        if (!decoder_.NextIsMouse()) {
-            event = {InputKind::Key, decoder_.Next()};
-            return true;
-        }
-        const ControlSequence report = decoder_.NextMouse();
-        if (pointer && !tooSmall_ && ReadSgrMouse(report, event)) return true;
-    }
-    return false;
 }
 
 void TerminalConsole::ReadInput() {
     pollfd fds[2] = {{kInput, POLLIN, 0}, {tty::WakeDescriptor(), POLLIN, 0}};
     const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
     // The key wait for an Esc, and the end of the wait for late answers.
-    int timeout = decoder_.Waiting() ? keyWait_ : -1;
-    bool keyTimer = decoder_.Waiting();
-    if (answersPending_) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(answersDeadline_ -
-                                                                                std::chrono::steady_clock::now())
-                              .count();
-        const int late = left > 0 ? static_cast<int>(left) : 0;
-        if (timeout < 0 || late < timeout) {
-            timeout = late;
-            keyTimer = false;
-        }
-    }
-    const int ready = poll(fds, count, timeout);
+    const int ready = poll(fds, count, router_.WaitFor(std::chrono::steady_clock::now()));
     if (ready < 0 && errno != EINTR) tty::HangUp();
     if (count == 2 && (fds[1].revents & POLLIN) != 0) {
         char drain[64];
@@ -704,23 +626,22 @@ void TerminalConsole::ReadInput() {
     }
     if (resumed || (resized && fullScreen_)) PaintAgain();
     if (ready == 0) {
-        if (answersPending_ && std::chrono::steady_clock::now() >= answersDeadline_) {
-            EndAnswers();
+        // What was held as the start of an answer goes on to the keys.
+        if (router_.Tick(std::chrono::steady_clock::now())) {
             ApplyAnswers();
             ShowModel();
         }
-        if (keyTimer) decoder_.Timeout();
         return;
     }
     if (ready < 0 || (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) return;
     unsigned char bytes[64];
-    const bool pending = answersPending_;
+    const bool pending = router_.AnswersPending();
     const ssize_t n = ReadTerminal(bytes, sizeof bytes);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     // End of input or an error: the terminal is gone (the link dropped).
     if (n <= 0) tty::HangUp();
     // The last of the late answers: the editor in the colours they allow.
-    if (pending && !answersPending_) {
+    if (pending && !router_.AnswersPending()) {
         ApplyAnswers();
         ShowModel();
     }

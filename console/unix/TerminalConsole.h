@@ -13,16 +13,12 @@
 #include <cstdint>
 #include <string_view>
 
-#include <chrono>
-
 #include "console/OutputBuffer.h"
 #include "console/ScreenConsole.h"
 #include "console/ansi/ColourMode.h"
-#include "console/ansi/ColourQuery.h"
-#include "console/ansi/KeyDecoder.h"
+#include "console/ansi/InputRouter.h"
 #include "console/ansi/KnownTerminals.h"
 #include "console/ansi/Renderer.h"
-#include "console/ansi/RepeatProbe.h"
 
 namespace tintlab {
 
@@ -75,23 +71,19 @@ private:
     void UpdateRestoreBytes();
     void SwitchMouseOff();
     InputEvent NextInput(bool pointer);
-    bool TakeQueued(bool pointer, InputEvent& event);
     void AskTheTerminal();
     void AskForRepeat();
-    void BeginAnswers();
     void SendQuestion(std::string_view question);
     bool WaitForAnswers(int milliseconds);
     ssize_t ReadTerminal(unsigned char* bytes, std::size_t size);
-    void FeedInput(std::uint8_t byte);
-    void EndAnswers();
     void ApplyAnswers();
     void SwitchMouseOnWhereWanted();
     bool AlternateScreenStayed();
 
-    KeyDecoder decoder_;
+    // Everything read goes through it: keys, pointer events, answers.
+    InputRouter router_;
     Renderer renderer_;
     OutputBuffer out_;
-    int keyWait_ = 50;
     bool prepared_ = false;
     bool outputIsTerminal_ = false;
     bool inputIsTerminal_ = false;
@@ -108,25 +100,12 @@ private:
     bool writeErrorTold_ = false;
     TerminalCapabilities capabilities_;
     ColourFacts colourFacts_;
-    // The terminal's answers, while some are still awaited: every byte goes
-    // through the reader first, until the answers end or the time is up.
-    ColourAnswerReader answers_;
-    bool answersPending_ = false;
-    bool fenceFree_ = false;  // the reader's first device attributes belong to no question yet
-    // When the Esc that the reader holds came, and whether the byte after it
-    // came later than the key wait (so that Esc, if no answer, was a key).
-    std::chrono::steady_clock::time_point escapeHeldAt_{};
-    bool escapeStoodAlone_ = false;
-    std::chrono::steady_clock::time_point answersDeadline_{};
     bool askable_ = false;  // the terminal may be asked: it is stdin and stdout, in raw mode
     KnownTerminal known_;   // who the terminal said it is
     int startRow_ = 0;      // the cursor before the alternate screen, 0 where not known
     int startColumn_ = 0;
     int startWidth_ = 0;  // the window then, where a resize may move the cursor
     int startHeight_ = 0;
-    // The repeat probe was sent and its answer has not come.
-    bool repeatAsked_ = false;
-    RepeatAnswerReader repeatAnswer_{0};
 };
 
 }  // namespace tintlab

@@ -22,6 +22,43 @@ FileResult Call(Registers& r) {
 
 }  // namespace
 
+void Video(Registers& r) { Interrupt<0x10>(r); }
+
+void Keyboard(Registers& r) { Interrupt<0x16>(r); }
+
+void OutputCharacter(char c) {
+    Registers r;
+    r.ax = 0x0200;
+    r.dx = static_cast<std::uint8_t>(c);
+    Interrupt<0x21>(r);
+}
+
+std::uint8_t PeekByte(std::uint16_t segment, std::uint16_t offset) {
+    std::uint8_t value;
+    asm volatile("movw %1, %%fs\n\tmovb %%fs:(%2), %0" : "=q"(value) : "r"(segment), "b"(offset) : "memory");
+    return value;
+}
+
+std::uint16_t PeekWord(std::uint16_t segment, std::uint16_t offset) {
+    std::uint16_t value;
+    asm volatile("movw %1, %%fs\n\tmovw %%fs:(%2), %0" : "=r"(value) : "r"(segment), "b"(offset) : "memory");
+    return value;
+}
+
+void PokeWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
+    asm volatile("movw %0, %%fs\n\tmovw %2, %%fs:(%1)" : : "r"(segment), "b"(offset), "r"(value) : "memory");
+}
+
+void CopyWordsOut(std::uint16_t segment, std::uint16_t offset, const std::uint16_t* from, std::uint16_t count) {
+    for (std::uint16_t i = 0; i < count; ++i)
+        PokeWord(segment, static_cast<std::uint16_t>(offset + 2 * i), from[i]);
+}
+
+void CopyWordsIn(std::uint16_t segment, std::uint16_t offset, std::uint16_t* to, std::uint16_t count) {
+    for (std::uint16_t i = 0; i < count; ++i)
+        to[i] = PeekWord(segment, static_cast<std::uint16_t>(offset + 2 * i));
+}
+
 std::uint16_t ExtendedError() {
     Registers r;
     r.ax = 0x5900;
@@ -73,10 +110,7 @@ FileResult Commit(std::uint16_t handle) {
     Registers r;
     r.ax = 0x6800;
     r.bx = handle;
-    FileResult result = Call(r);
-    // Error 1: a DOS before 3.3 has no commit; its close writes the buffers.
-    if (result.error == 1) result.error = 0;
-    return result;
+    return Call(r);
 }
 
 FileResult Close(std::uint16_t handle) {

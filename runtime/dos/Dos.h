@@ -36,33 +36,21 @@ inline std::uint16_t Offset(const void* p) {
     return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(p));
 }
 
-inline std::uint8_t PeekByte(std::uint16_t segment, std::uint16_t offset) {
-    std::uint8_t value;
-    asm volatile("movw %1, %%fs\n\tmovb %%fs:(%2), %0" : "=q"(value) : "r"(segment), "b"(offset) : "memory");
-    return value;
-}
+// What the console and the save use of the machine, out of line so that
+// the host's tests can put a fake PC in their place (tests/support/FakeDos).
 
-inline std::uint16_t PeekWord(std::uint16_t segment, std::uint16_t offset) {
-    std::uint16_t value;
-    asm volatile("movw %1, %%fs\n\tmovw %%fs:(%2), %0" : "=r"(value) : "r"(segment), "b"(offset) : "memory");
-    return value;
-}
+// INT 10h, the video BIOS, and INT 16h, the keyboard BIOS.
+void Video(Registers& r);
+void Keyboard(Registers& r);
+// One character to standard output through DOS (INT 21h AH=02h).
+void OutputCharacter(char c);
 
-inline void PokeWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
-    asm volatile("movw %0, %%fs\n\tmovw %2, %%fs:(%1)" : : "r"(segment), "b"(offset), "r"(value) : "memory");
-}
-
+std::uint8_t PeekByte(std::uint16_t segment, std::uint16_t offset);
+std::uint16_t PeekWord(std::uint16_t segment, std::uint16_t offset);
+void PokeWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t value);
 // Words copied between the data segment and another segment.
-inline void CopyWordsOut(std::uint16_t segment, std::uint16_t offset, const std::uint16_t* from,
-                         std::uint16_t count) {
-    for (std::uint16_t i = 0; i < count; ++i)
-        PokeWord(segment, static_cast<std::uint16_t>(offset + 2 * i), from[i]);
-}
-
-inline void CopyWordsIn(std::uint16_t segment, std::uint16_t offset, std::uint16_t* to, std::uint16_t count) {
-    for (std::uint16_t i = 0; i < count; ++i)
-        to[i] = PeekWord(segment, static_cast<std::uint16_t>(offset + 2 * i));
-}
+void CopyWordsOut(std::uint16_t segment, std::uint16_t offset, const std::uint16_t* from, std::uint16_t count);
+void CopyWordsIn(std::uint16_t segment, std::uint16_t offset, std::uint16_t* to, std::uint16_t count);
 
 // The segment of the program's PSP, kept by the start-up code.
 std::uint16_t PspSegment();
@@ -85,7 +73,8 @@ FileResult Create(const char* name);
 FileResult CreateUnique(char* path);
 FileResult Read(std::uint16_t handle, void* buffer, std::uint16_t size);
 FileResult Write(std::uint16_t handle, const void* buffer, std::uint16_t size);
-// Commits the file's buffers to the disk where DOS can (3.3 and later).
+// Commits the file's buffers to the disk; error 1 (invalid function) from
+// a DOS before 3.3 or a network redirector, which have no commit.
 FileResult Commit(std::uint16_t handle);
 FileResult Close(std::uint16_t handle);
 FileResult Delete(const char* name);

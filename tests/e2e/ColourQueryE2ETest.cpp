@@ -225,6 +225,20 @@ TEST_P(ColourQueryE2E, ALateAnswerPaintsAgainAndNoPartOfItIsAKey) {
     }
 }
 
+// A late answer without the device attributes behind it (they were lost):
+// the editor is painted again when the late wait ends, not on their arrival.
+TEST_P(ColourQueryE2E, ALateAnswerWithoutItsFenceIsTakenWhenTheWaitEnds) {
+    PtySession s(Playing(Launch(GetParam().path, kArguments, {"TERM=xterm-256color", "COLORTERM"})));
+    Answer(s, "");
+    ASSERT_TRUE(s.WaitForText(kStatus)) << s.ScreenText();
+    s.Send("\x1bP1$r0;38:2::1:2:3m\x1b\\");
+    s.Settle(200ms);
+    EXPECT_EQ(ColourProblems(s, false, GetParam().os2), "") << "painted again before the wait ended";
+    EXPECT_TRUE(s.WaitUntil([&] { return ColourProblems(s, true, GetParam().os2).empty(); }, 5s))
+        << ColourProblems(s, true, GetParam().os2);
+    Leave(s, "a late answer without its fence: ");
+}
+
 TEST_P(ColourQueryE2E, UnderScreensNamesTheMouseWaitsForWhoTheTerminalIs) {
     // TERM=screen is GNU screen, which gets no mouse, until the terminal
     // says it is tmux, however late: then the editor asks for the mouse.
@@ -273,6 +287,31 @@ TEST_P(ColourQueryE2E, KeysInTheSameReadAsTheLastAnswerAreKept) {
         ASSERT_TRUE(s.WaitForText(c.status)) << c.status << "\n" << s.ScreenText();
         Leave(s, c.status);
     }
+}
+
+// Eterm answers the cursor position but never the device attributes: at the
+// end it is asked the position alone, and Esc brings the statement as soon
+// as that has come, not after the late wait (1.5 s) for attributes that
+// never come.
+TEST_P(ColourQueryE2E, AtTheEndAttributesThatNeverCameAreNotAwaited) {
+    PtySession s(Playing(Launch(GetParam().path, kArguments, {"TERM=Eterm", "COLORTERM=truecolor"})));
+    ASSERT_TRUE(s.WaitUntil([&] { return s.Output().find("\x1b[6n") != std::string::npos; }));
+    s.Send("\x1b[1;1R");
+    ASSERT_TRUE(s.WaitForText(kStatus)) << s.ScreenText();
+    // The wait for late answers at the start (1.6 s) runs out unanswered.
+    s.Settle(1700ms);
+    const std::size_t before = s.Output().size();
+    s.Press(EmulatorKey::Escape);
+    ASSERT_TRUE(s.WaitUntil([&] { return s.Output().find("\x1b[6n", before) != std::string::npos; }))
+        << "the position is asked at the end";
+    const auto answered = Clock::now();
+    s.Send("\x1b[1;1R");
+    ASSERT_TRUE(s.WaitForText("[y/N]?")) << s.ScreenText();
+    EXPECT_LT(Clock::now() - answered, 1s) << "the statement waited for the attributes";
+    EXPECT_EQ(s.Output().find(kAttributesRequest, before), std::string::npos) << "asked again";
+    s.Send("n");
+    EXPECT_EQ(Describe(s.WaitExit()), "exit 0");
+    EXPECT_EQ(RowOf(s, "Colors 96 9 10 11 14 12 48 7"), 2) << s.ScreenText();
 }
 
 TEST_P(ColourQueryE2E, ASignalDuringTheWaitRestoresTheTerminal) {

@@ -336,8 +336,8 @@ void DosBoxSession::Type(const std::string& text) {
     // Shift key itself, which xdotool's typing does not press.
     std::vector<std::string> argv = {"xdotool", "key", "--window", std::to_string(window_), "--delay", "20"};
     static const std::map<char, std::string> kSymbols = {
-        {'.', "period"}, {'\\', "backslash"}, {':', "shift+semicolon"}, {'_', "shift+minus"},
-        {'-', "minus"},  {'/', "slash"},      {'?', "shift+slash"},     {' ', "space"},
+        {'.', "period"}, {'\\', "backslash"},  {':', "shift+semicolon"}, {'_', "shift+minus"}, {'-', "minus"},
+        {'/', "slash"},  {'?', "shift+slash"}, {' ', "space"},           {'*', "shift+8"},
     };
     for (const char c : text) {
         if (c >= 'A' && c <= 'Z') {

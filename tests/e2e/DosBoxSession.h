@@ -85,7 +85,7 @@ public:
     bool WaitFor(const std::function<bool(const DosScreen&)>& wanted, double seconds = 20);
     bool WaitForRow(const std::string& text, double seconds = 20);
     // An X key name (Right, Next, Escape, ctrl+Pause), or text typed as keys
-    // (letters, digits and . \\ : _ - / ? and blanks).
+    // (letters, digits and . \\ : _ - / ? * and blanks).
     void Key(const std::string& name);
     void Type(const std::string& text);
     // The status that the batch noted ("0", "1" or "2+"), with Last() the screen

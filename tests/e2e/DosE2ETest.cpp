@@ -9,7 +9,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -153,6 +155,8 @@ const RefusedCase kRefusedCases[] = {
      "Could not write \"com1.cfg\": This is the name of a device, not of a file"},
     {"NoSuchDirectory", "NODIR\\BINKLEY.CFG", "Could not write \"NODIR\\BINKLEY.CFG\": No such directory"},
     {"NoSuchDrive", "Q:BINKLEY.CFG", "Could not write \"Q:BINKLEY.CFG\": No such drive"},
+    // DEL *.CFG could not name it alone.
+    {"Wildcard", "*.cfg", "Could not write \"*.cfg\": A DOS file name cannot hold \"*\""},
     // 60 characters typed, 57 taken.
     {"LongNameCut", "NODIR\\XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX",
      "Could not write \"NODIR\\XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX\": No such directory"},
@@ -220,6 +224,92 @@ TEST_P(DosRefusedE2E, ClearMessageStatusOneNothingChanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, DosRefusedE2E, ::testing::ValuesIn(kRefusedCases),
+                         [](const auto& p) { return std::string(p.param.label); });
+
+// --- a full disk ------------------------------------------------------------
+
+// A drive filled to the last byte: a tmpfs of 256 KB mounted at the path, in
+// a mount namespace of the test's own, holding the file and a filler that
+// takes every byte left. DOSBox then counts each write as done and the host
+// keeps none of it.
+class FullDrive {
+public:
+    FullDrive(const std::string& path, const std::string& file, const std::string& bytes) : path_(path) {
+        if (geteuid() != 0) {
+            reason_ = "needs root to mount a small file system";
+            return;
+        }
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            reason_ = "no mount namespace of its own here";
+            return;
+        }
+        std::filesystem::create_directory(path);
+        if (mount("tmpfs", path.c_str(), "tmpfs", 0, "size=256k") != 0) {
+            reason_ = "cannot mount a tmpfs here";
+            return;
+        }
+        mounted_ = true;
+        WriteBytes(path + "/" + file, bytes);
+        const int fd = open((path + "/FILLER").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        static const char kBlock[65536] = {};
+        for (const std::size_t size : {sizeof kBlock, std::size_t{4096}, std::size_t{1}})
+            while (write(fd, kBlock, size) == static_cast<ssize_t>(size)) {
+            }
+        close(fd);
+    }
+    ~FullDrive() {
+        if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+    }
+    FullDrive(const FullDrive&) = delete;
+    FullDrive& operator=(const FullDrive&) = delete;
+
+    // Why there is no full drive, or "".
+    const std::string& Reason() const { return reason_; }
+
+private:
+    std::string path_;
+    std::string reason_;
+    bool mounted_ = false;
+};
+
+struct FullDiskCase {
+    const char* label;
+    std::string old;  // what the file holds before
+};
+
+void PrintTo(const FullDiskCase& c, std::ostream* out) { *out << c.label; }
+
+// Saving over a file on the full drive: one line that says so, exit status
+// 1, and the old file as it was, whether the save would have removed it
+// (TintLab's own) or kept it as TL.BAK (any other).
+const FullDiskCase kFullDiskCases[] = {
+    {"OwnFile", SavedFile("Colors 1 2 3 4 5 6 7 8")},
+    {"ForeignFile", "; my mailer\r\nColors 1 2 3 4 5 6 7 8\r\n"},
+};
+
+class DosFullDiskE2E : public ::testing::TestWithParam<FullDiskCase> {};
+
+TEST_P(DosFullDiskE2E, NothingWrittenAndTheOldFileKept) {
+    const FullDiskCase& c = GetParam();
+    DosDirectory dir;
+    const FullDrive full(dir / "FULL", "TL.CFG", c.old);
+    if (!full.Reason().empty()) GTEST_SKIP() << full.Reason();
+    DosBoxSession s(dir.directory.Path(), {"TINTLAB.EXE"}, VgaFont());
+    ASSERT_STARTED(s);
+    ASSERT_TRUE(s.WaitForRow(StatusLine(1, 112))) << s.Last().Dump();
+    s.Key("Escape");
+    ASSERT_TRUE(s.WaitForRow(kBuiltInStatement)) << s.Last().Dump();
+    s.Key("y");
+    ASSERT_TRUE(s.WaitForRow(kPrompt)) << s.Last().Dump();
+    s.Type("FULL\\TL.CFG");
+    s.Key("Return");
+    EXPECT_EQ(s.Finish(), "1") << s.Last().Dump();
+    EXPECT_NE(s.Last().RowOf("Could not write \"FULL\\TL.CFG\": The disk is full"), 0) << s.Last().Dump();
+    EXPECT_EQ(ReadFile(dir / "FULL/TL.CFG"), c.old);
+    EXPECT_EQ(DirectoryEntries(dir / "FULL"), (std::vector<std::string>{"FILLER", "TL.CFG"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DosFullDiskE2E, ::testing::ValuesIn(kFullDiskCases),
                          [](const auto& p) { return std::string(p.param.label); });
 
 // --- the usage text and the break keys -------------------------------------

@@ -77,9 +77,8 @@ TEST_P(MouseE2E, ClickOnEveryWorkAreaOfEveryLayoutSelectsIt) {
 }
 
 // The wheel pages like Page Up and Page Down; presses off the mock-up, other
-// buttons, modifiers, motion, releases and the old X10 form of the report
-// change nothing, and none of their bytes is taken as a key. Each report is
-// followed by a key whose result shows that the report was read first.
+// buttons, modifiers, motion and releases change nothing, in either form, and none of their bytes is taken as a
+// key. Each report is followed by a key whose result shows that the report was read first.
 TEST_P(MouseE2E, WheelPagesAndEveryOtherReportIsSwallowed) {
     SessionOptions options = Launch(GetParam().path, {"/XE5"});
     options.columns = 100;
@@ -115,9 +114,10 @@ TEST_P(MouseE2E, WheelPagesAndEveryOtherReportIsSwallowed) {
         {"the wheel sideways", "\x1b[<66;60;4M\x1b[<67;60;4M"},
         {"a ninth button", "\x1b[<128;60;4M\x1b[<128;60;4m"},
         // The X10 form: button, column and row as bytes 32 and up; 'H' (72)
-        // and 'P' (80) would be Up and Down if taken as keys.
+        // and 'P' (80) would be Up and Down if taken as keys. A press below
+        // the screen, its release, and the wheel sideways.
         {"an X10 press and release", std::string("\x1b[M") + ' ' + 'H' + 'P' + "\x1b[M" + '#' + 'H' + 'P'},
-        {"an X10 wheel step", std::string("\x1b[M") + '`' + '!' + '!'},
+        {"the X10 wheel sideways", std::string("\x1b[M") + 'b' + '!' + '!'},
         {"a report with too many numbers", "\x1b[<0;60;4;1M"},
         {"a report without numbers", "\x1b[<M"},
     };
@@ -151,6 +151,38 @@ TEST_P(MouseE2E, WheelPagesAndEveryOtherReportIsSwallowed) {
 
 // After the editor the terminal reports no mouse; a report that comes late
 // (sent as the editor ended) is neither an answer nor part of the name.
+// Eterm ignores the SGR form and reports in the old X10 form, each byte the
+// button, column or row plus 32: the test plays it. Clicks select, the
+// wheel pages, and no byte of a report is a key.
+TEST_P(MouseE2E, X10ReportsWhereTheTerminalSendsThem) {
+    const auto report = [](int button, int column, int row) {
+        return std::string("\x1b[M") + static_cast<char>(32 + button) + static_cast<char>(32 + column) +
+               static_cast<char>(32 + row);
+    };
+    const LayoutFixture layout = ReadLayout("bt260");
+    PtySession s(Launch(GetParam().path, {}, {"TERM=Eterm", "COLORTERM=truecolor"}));
+    ASSERT_TRUE(s.WaitForText(StatusLine(1))) << s.ScreenText() << s.Stderr();
+    ASSERT_NE(s.Output().find(kMouseOn), std::string::npos);
+    for (int slot = 8; slot >= 1; --slot) {
+        int column = 0;
+        int row = 0;
+        CellOfSlot(layout, slot, column, row);
+        s.Send(report(0, column, row) + report(3, column, row));
+        ASSERT_TRUE(s.WaitUntil([&] { return ShowsArea(s, slot); }))
+            << "click on (" << column << "," << row << "): " << s.RowText(25);
+    }
+    s.Send(report(64, 40, 12));  // the wheel up: the last work area
+    EXPECT_TRUE(s.WaitUntil([&] { return ShowsArea(s, 8); })) << s.RowText(25);
+    s.Send(report(65, 40, 12) + report(65, 40, 12));
+    EXPECT_TRUE(s.WaitUntil([&] { return ShowsArea(s, 2); })) << s.RowText(25);
+    EXPECT_EQ(PictureDifferences(s, layout), "");
+    s.Press(EmulatorKey::Escape);
+    ASSERT_TRUE(s.WaitForText("[y/N]?")) << s.ScreenText();
+    s.Send("n");
+    EXPECT_EQ(Describe(s.WaitExit()), "exit 0");
+    EXPECT_TRUE(MouseSwitchedOffAfterwards(s.Output()));
+}
+
 TEST_P(MouseE2E, ClicksAtTheQuestionAndThePromptDoNothing) {
     const TempDirectory dir;
     SessionOptions options = Launch(GetParam().path);

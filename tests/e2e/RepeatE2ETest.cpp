@@ -4,6 +4,7 @@
 // program waits for no answer: the frames after it use REP.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <regex>
 #include <string>
 #include <vector>
@@ -87,6 +88,34 @@ TEST_P(RepeatE2E, RepeatsOnlyWhereTheTerminalShowedItRepeatsRight) {
         s.Send("n");
         EXPECT_EQ(Describe(s.WaitExit()), "exit 0") << where;
     }
+}
+
+// Over a slow link the probe's answer comes split right after its Esc,
+// longer apart than the key wait: it is still the answer, no part of it a
+// key (the Esc would leave the editor, the rest land in the shell).
+TEST_P(RepeatE2E, AnAnswerSplitAfterItsEscIsNoKey) {
+    SessionOptions options = Launch(GetParam().path, {}, {"TERM=xterm-256color", "COLORTERM=truecolor"});
+    options.repeats = true;
+    options.silent = true;  // the answers are the test's
+    PtySession s(options);
+    ASSERT_TRUE(s.WaitUntil([&] { return s.Output().find(kProbeEnd) != std::string::npos; })) << "no probe came";
+    s.Send("\x1b[1;1R");
+    ASSERT_TRUE(s.WaitForText(kStatus)) << s.ScreenText();
+    s.Send("\x1b");
+    s.Settle(std::chrono::milliseconds(100));
+    s.Send("[1;80R");
+    s.Settle(std::chrono::milliseconds(100));
+    s.Press(EmulatorKey::PageDown);
+    ASSERT_TRUE(s.WaitForText("Current Settings window (#009=$09)")) << s.ScreenText();
+    s.Press(EmulatorKey::Right);
+    ASSERT_TRUE(s.WaitForText("(#010=$0A)")) << s.ScreenText();
+    EXPECT_EQ(s.RowText(25), "Current work area: Current Settings window (#010=$0A)") << "no part of it a key";
+    EXPECT_EQ(PictureDifferences(s, ReadLayout("bt260")), "");
+    EXPECT_TRUE(Repeated(s)) << "the answer said the terminal repeats";
+    s.Press(EmulatorKey::Escape);
+    ASSERT_TRUE(s.WaitForText("[y/N]?")) << s.ScreenText();
+    s.Send("n");
+    EXPECT_EQ(Describe(s.WaitExit()), "exit 0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, RepeatE2E, ::testing::ValuesIn(kPrograms), ProgramTestName);

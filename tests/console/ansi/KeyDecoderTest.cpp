@@ -154,8 +154,8 @@ TEST(KeyDecoder, SwallowedSequencesAreClassifiedWithTheirParameters) {
         std::vector<int> parameters;  // all that are given; the first four are kept
     };
     const Classified cases[] = {
-        {"\x1b[M !\"", K::Other, 0, 0, 0, {0, 1, 2}},
-        {"\x1b[M\x1f\xff\x00"sv, K::Other, 0, 0, 0, {255, 223, 224}},
+        {"\x1b[M !\"", K::MouseX10, 0, 0, 'M', {0, 1, 2}},
+        {"\x1b[M\x1f\xff\x00"sv, K::MouseX10, 0, 0, 'M', {255, 223, 224}},
         {"\x1b[<0;12;5M", K::MouseSgr, '<', 0, 'M', {0, 12, 5}},
         {"\x1b[<2;300;70000m", K::MouseSgr, '<', 0, 'm', {2, 300, 65535}},
         {"\x1b[12;40R", K::CursorPosition, 0, 0, 'R', {12, 40}},
@@ -270,8 +270,8 @@ TEST(KeyDecoder, KeysThatFindNoRoomAreDroppedWhole) {
     EXPECT_EQ(Decode(decoder, {"\x1b[B"}), (std::vector<int>{kE, 80}));
 }
 
-// Asked for, SGR mouse reports come in order with the keys: a key read
-// passes over them, and without the request they are swallowed as before.
+// Asked for, mouse reports of both forms come in order with the keys: a key
+// read passes over them, and without the request they are swallowed as before.
 TEST(KeyDecoder, MouseReportsAreDeliveredInOrderWithTheKeysWhenAskedFor) {
     const std::string_view input = "a\x1b[<0;3;4Mb\x1b[<64;10;200m\x1b[M !!c\x1b[<0;1;1Md"sv;
     auto feed = [&](KeyDecoder& decoder) {
@@ -287,11 +287,11 @@ TEST(KeyDecoder, MouseReportsAreDeliveredInOrderWithTheKeysWhenAskedFor) {
             continue;
         }
         const ControlSequence report = decoder.NextMouse();
-        EXPECT_EQ(report.kind, SequenceKind::MouseSgr);
+        got += report.kind == SequenceKind::MouseX10 ? "x10" : report.kind == SequenceKind::MouseSgr ? "" : "?";
         got += "<" + std::to_string(report.parameters[0]) + "," + std::to_string(report.parameters[1]) + "," +
                std::to_string(report.parameters[2]) + report.final + ">";
     }
-    EXPECT_EQ(got, "a<0,3,4M>b<64,10,200m>c<0,1,1M>d") << "the X10 form is never delivered";
+    EXPECT_EQ(got, "a<0,3,4M>b<64,10,200m>x10<0,1,1M>c<0,1,1M>d");
 
     // A key read drops the reports in front of the key.
     decoder.DeliverMouse(true);

@@ -12,7 +12,7 @@ namespace {
 
 // The reports as terminals send them, through the decoder as the terminal
 // console has it: what the editor gets of each.
-TEST(MouseReport, OnlyFirstButtonPressesAndWheelStepsAreTaken) {
+TEST(MouseReport, OnlyFirstButtonPressesAndWheelStepsAreTakenInEitherForm) {
     struct Case {
         const char* bytes;
         bool taken;
@@ -57,6 +57,19 @@ TEST(MouseReport, OnlyFirstButtonPressesAndWheelStepsAreTaken) {
         {"\x1b[<0;1;1$M", false, {}},
         {"\x1b[?0;1;1M", false, {}},
         {"\x1b[0;1;1M", false, {}},
+        // The X10 form (Eterm), each byte less 32: a press, the wheel, a
+        // release (button 3), the middle button, Ctrl, motion, no cell.
+        {"\x1b[M !!", true, {InputKind::Press, 0, 1, 1}},
+        {"\x1b[M p9", true, {InputKind::Press, 0, 80, 25}},
+        {"\x1b[M \xff\xff", true, {InputKind::Press, 0, 223, 223}},
+        {"\x1b[M`%&", true, {InputKind::WheelUp, 0, 5, 6}},
+        {"\x1b[Ma%&", true, {InputKind::WheelDown, 0, 5, 6}},
+        {"\x1b[M#!!", false, {}},
+        {"\x1b[M!!!", false, {}},
+        {"\x1b[M0!!", false, {}},
+        {"\x1b[M@!!", false, {}},
+        {"\x1b[M  !", false, {}},
+        {"\x1b[M ! ", false, {}},
     };
     for (const Case& c : cases) {
         const std::string bytes = c.bytes;
@@ -72,7 +85,7 @@ TEST(MouseReport, OnlyFirstButtonPressesAndWheelStepsAreTaken) {
                 continue;
             }
             InputEvent event;
-            if (ReadSgrMouse(decoder.NextMouse(), event)) taken.push_back(event);
+            if (ReadMouseReport(decoder.NextMouse(), event)) taken.push_back(event);
         }
         const std::string shown = bytes.substr(1);
         EXPECT_FALSE(keys) << shown << ": a report is no key";
