@@ -29,7 +29,7 @@ void SayLine(Console& console, const char* text) {
 bool ReportSave(Console& console, const char* name, const SaveReport& report) {
     char shownName[kEscapedTextSize];
     char shownBackup[kEscapedTextSize];
-    EscapeText(name, shownName, sizeof shownName);
+    EscapeText(report.savedAs[0] != '\0' ? report.savedAs : name, shownName, sizeof shownName);
     EscapeText(report.backup, shownBackup, sizeof shownBackup);
     char line[2 * kEscapedTextSize + 2 * kSaveReasonSize + 96];
     if (report.backupKept) {

@@ -70,6 +70,7 @@ struct FrameFigures {
     std::size_t overCurses[kDepths] = {};
     std::size_t overOptimum[kDepths] = {};  // over 1.05 x the optimum
     double largestToOptimum[kDepths] = {};
+    double totalToOptimum[kDepths] = {};  // all steps' bytes / the optimum's
     double largestToCurses[kDepths] = {};
     double medianColourToCurses[kDepths] = {};
     std::size_t colourBytes[kDepths] = {};      // all Right, Left, Up and Down steps
@@ -99,9 +100,12 @@ struct Measured {
     double configInstructionsPerByte = -1;
     double commentsToWc = -1;  // the same for a file of comment lines
     double commentsInstructionsPerByte = -1;
+    double realisticToWc = -1;  // the same for shuffled realistic lines (no target)
+    double realisticInstructionsPerByte = -1;
     long long colourKeyInstructions = -1;  // the most of any work area
     long long pagingKeyInstructions = -1;
     FrameFigures frames;
+    const char* dosProgram = "build-dos/TINTLAB.EXE";  // whose size the README gives
 };
 
 void BenchStartup(const Options& options, Measured& measured);
@@ -112,6 +116,8 @@ void BenchFrames(const Options& options, Measured& measured);
 // or the byte figures, which are exact, checked against a fresh count.
 bool WriteReadmeFigures(const char* path, const Measured& measured);
 int CheckReadmeFigures(const char* path);
+// The README's DOS program size against the program built.
+int CheckReadmeDosSize(const char* path, const char* program);
 // What callgrind counts: the editor on one layout and work area with count
 // keys of one kind, and one reading of a configuration file.
 int RunKeys(const char* layout, unsigned slot, const char* key, const char* mode, long count);

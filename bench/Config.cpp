@@ -1,7 +1,8 @@
-// Configuration reading: two large files, read by the program's reader and
+// Configuration reading: three large files, read by the program's reader and
 // counted by wc -l in the same run: one as a real Binkley.Cfg reads (keyword
 // lines, many of them starting with C, comments and blank lines, the Colors
-// statement last) and one of comment lines only.
+// statement last), one of comment lines only, and one of realistic lines in
+// an order that does not repeat for megabytes.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -12,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <random>
 #include <string>
 
 #include "bench/Bench.h"
@@ -89,6 +92,50 @@ std::string BinkleyBlock() {
     return block;
 }
 
+// A file as sysops' files are, in no order that repeats: keyword lines
+// with values of their own, many of the keywords near "Colors" ("Color",
+// "Colours", "ColorScheme", "Col..."), about 15% comments, blank lines and
+// indented ones, lines ending in LF or in CR LF. Of 4 MB, so that no branch
+// predictor learns it; made from a fixed seed, the same in every run.
+std::string RealisticBlock() {
+    constexpr const char* kKeywords[] = {
+        "System",    "Sysop",       "Address",  "Port",        "Baud",       "Carrier",  "CarrierMask",
+        "Init",      "Dial",        "Prefix",   "Hold",        "NetFile",    "NodeList", "Downloads",
+        "StatusLog", "LogLevel",    "Event",    "Gong",        "Unattended", "Cursor",   "ConnectTimeout",
+        "Chat",      "CheckPath",   "CostFile", "CaptureFile", "CallBack",   "Color",    "Colour",
+        "Colours",   "ColorScheme", "Colorz",   "Colo",        "Col",        "Collect",  "Column",
+        "ColdStart", "Colon",       "COLOUR",   "colour",      "Compress",   "Config",   "Cost",
+        "Cache",     "Banner",      "Timeout",  "Mail"};
+    constexpr const char* kWords[] = {"C:\\BINK\\", "ATZ",      "2:280/1234", "00:00", "24:00", "All", "7", "112",
+                                      "38400",      "OUTBOUND", "Jane",       "Board", "On",    "Off", "-1"};
+    std::mt19937 random(20270103);
+    const auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    std::string block;
+    while (block.size() < 4 * 1024 * 1024) {
+        const std::size_t kind = pick(100);
+        std::string line;
+        if (kind < 15) {
+            line = pick(4) == 0 ? "  ; " : ";";
+            const std::size_t length = 5 + pick(60);
+            for (std::size_t i = 0; i < length; ++i) line += static_cast<char>(0x20 + pick(95));
+        } else if (kind < 22) {
+            line = pick(2) == 0 ? "" : std::string(1 + pick(6), ' ');
+        } else {
+            if (kind < 30) line = pick(2) == 0 ? std::string(1 + pick(8), ' ') : "\t";
+            line += kKeywords[pick(std::size(kKeywords))];
+            line += std::string(1 + pick(10), ' ');
+            const std::size_t words = pick(5);
+            for (std::size_t w = 0; w < words; ++w) {
+                if (w > 0) line += ' ';
+                line += kWords[pick(std::size(kWords))];
+            }
+        }
+        block += line;
+        block += pick(2) == 0 ? "\n" : "\r\n";
+    }
+    return block;
+}
+
 // Lines of 60 printable characters, each starting with a comment mark.
 std::string CommentBlock() {
     std::string block;
@@ -108,6 +155,7 @@ struct ConfigKind {
     std::string block;
     const char* tail;
     bool statement;  // whether the reader is to find one
+    bool target;     // whether the ratio has one (at most 2)
     double* ratio;   // where the figures go
     double* instructions;
 };
@@ -193,9 +241,10 @@ void BenchKind(const Options& options, const ConfigKind& kind, const std::string
     if (bestWc.wall > 0 && bestWc.cpu > 0) {
         *kind.ratio = best.wall / bestWc.wall;
         std::printf(
-            "best of runs 2-%d: reader %.3f s, wc -l %.3f s: ratio %.2f (target: at most 2); CPU %.3f s, "
+            "best of runs 2-%d: reader %.3f s, wc -l %.3f s: ratio %.2f (%s); CPU %.3f s, "
             "%.3f s: %.2f\n",
-            kRuns, best.wall, bestWc.wall, best.wall / bestWc.wall, best.cpu, bestWc.cpu, best.cpu / bestWc.cpu);
+            kRuns, best.wall, bestWc.wall, best.wall / bestWc.wall,
+            kind.target ? "target: at most 2" : "no target", best.cpu, bestWc.cpu, best.cpu / bestWc.cpu);
     }
     if (options.callgrind && HaveCallgrind()) {
         const long long full = CallgrindInstructions({options.self, "--read-config", small}, {});
@@ -221,7 +270,7 @@ int ReadConfigOnce(const char* path) {
 }
 
 void BenchConfig(const Options& options, Measured& measured) {
-    std::printf("\n== Configuration reading: ReadConfigFile on two files of %ld MB, beside wc -l\n",
+    std::printf("\n== Configuration reading: ReadConfigFile on three files of %ld MB, beside wc -l\n",
                 options.configMegabytes);
     std::printf("(read from the page cache; the first run of each warms it)\n");
     const char* tmp = std::getenv("TMPDIR");
@@ -233,9 +282,14 @@ void BenchConfig(const Options& options, Measured& measured) {
     const std::string empty = dir + "/Empty.Cfg";
     const ConfigKind kinds[] = {
         {"Binkley.Cfg", "keyword lines (many starting with C), comments and blank lines, Colors last",
-         BinkleyBlock(), kBinkleyTail, true, &measured.configToWc, &measured.configInstructionsPerByte},
-        {"Comments.Cfg", "comment lines of 60 characters", CommentBlock(), "", false, &measured.commentsToWc,
+         BinkleyBlock(), kBinkleyTail, true, true, &measured.configToWc, &measured.configInstructionsPerByte},
+        {"Comments.Cfg", "comment lines of 60 characters", CommentBlock(), "", false, true, &measured.commentsToWc,
          &measured.commentsInstructionsPerByte},
+        {"Realistic.Cfg",
+         "shuffled realistic lines (a block of 4 MB, repeated): keywords (many near Colors), 15% comments, "
+         "blank and indented lines, LF and CR LF, Colors last",
+         RealisticBlock(), kBinkleyTail, true, false, &measured.realisticToWc,
+         &measured.realisticInstructionsPerByte},
     };
     const long rssBefore = OwnMaxRssKb();
     if (!WriteRepeated(empty.c_str(), 0, "", "")) {

@@ -94,6 +94,7 @@ struct Capabilities {
     bool found = false;
     bool bce = false;
     bool marginWaits = false;
+    bool lineFeedDown = false;
     std::string ech, hpa, vpa, smam;
 };
 
@@ -110,6 +111,7 @@ const Capabilities& CapabilitiesOf(const char* term) {
     caps->vpa = terminfo::String("vpa");
     caps->marginWaits = terminfo::Flag("am") && terminfo::Flag("xenl");
     caps->smam = terminfo::String("smam");
+    caps->lineFeedDown = std::strcmp(terminfo::String("cud1"), "\n") == 0;
     loaded.emplace_back(term, std::move(caps));
     return *loaded.back().second;
 }
@@ -159,6 +161,7 @@ public:
         capabilities.rowAddress = caps.vpa.c_str();
         capabilities.marginWaits = caps.marginWaits;
         capabilities.autoMargins = caps.smam.c_str();
+        capabilities.lineFeedDown = caps.lineFeedDown;
         capabilities.repeats = depth.repeats;
         renderer_.SetCapabilities(capabilities);
         renderer_.StartPage();
@@ -360,6 +363,7 @@ struct StepBytes {
     std::size_t tintlab = 0;
     std::size_t curses = 0;
     std::size_t optimum = 0;
+    std::size_t optimumWithTabs = 0;  // with HT as well
 };
 
 double Ratio(std::size_t a, std::size_t b) {
@@ -403,7 +407,8 @@ FrameFigures BenchBytes(bool table) {
             "(ncurses newterm into a pipe, xterm-256color at 256 colours, also set against true colour;\n");
         std::printf("xterm-16color at 16), the same colour numbers. opt: the fewest bytes of TintLab's own\n");
         std::printf(
-            "repertoire (moves, colour changes, ECH, EL, rewrites, the first clear in any background or\n");
+            "repertoire (moves with LF, colour changes, ECH, EL, rewrites, the first clear in any background "
+            "or\n");
         std::printf("none; +REP: with repeats), by dynamic programming over each frame, rows top to bottom and\n");
         std::printf("cells left to right. t/c = TintLab / curses, t/o = TintLab / optimum.\n");
     }
@@ -413,6 +418,10 @@ FrameFigures BenchBytes(bool table) {
     std::array<std::size_t, kDepthCount> overCurses{};
     std::array<std::size_t, kDepthCount> overOptimum{};
     std::array<std::size_t, kDepthCount> steps{};
+    // Over every step, the first frames included.
+    std::array<std::size_t, kDepthCount> totalTintLab{};
+    std::array<std::size_t, kDepthCount> totalOptimum{};
+    std::array<std::size_t, kDepthCount> totalWithTabs{};
     std::array<std::size_t, kDepthCount> colourBytes{};
     std::vector<double> firstToCurses256;
     bool overflow = false;
@@ -443,14 +452,17 @@ FrameFigures BenchBytes(bool table) {
             const Capabilities& caps = CapabilitiesOf(depth.term);
             const std::size_t setUp = std::strlen("\x1b[?25l") + (caps.marginWaits ? caps.smam.size() : 0);
             OptimumState state;
-            const OptimumRepertoire repertoire{depth.mode, depth.repeats};
+            OptimumState tabsState;
+            const OptimumRepertoire repertoire{depth.mode, depth.repeats, false};
+            const OptimumRepertoire withTabs{depth.mode, depth.repeats, true};
             for (std::size_t k = 0; k < script.steps.size() && k < run.bytes.size(); ++k) {
                 StepBytes b;
                 b.tintlab = run.bytes[k];
                 b.curses = k < curses.frames.size() ? curses.frames[k] : 0;
-                b.optimum =
-                    OptimumFrame(k == 0 ? nullptr : &run.screens[k - 1], run.screens[k], repertoire, state) +
-                    (k == 0 ? setUp : 0);
+                const Screen* before = k == 0 ? nullptr : &run.screens[k - 1];
+                b.optimum = OptimumFrame(before, run.screens[k], repertoire, state) + (k == 0 ? setUp : 0);
+                b.optimumWithTabs =
+                    OptimumFrame(before, run.screens[k], withTabs, tabsState) + (k == 0 ? setUp : 0);
                 tableBytes[d].push_back(b);
             }
         }
@@ -516,6 +528,9 @@ FrameFigures BenchBytes(bool table) {
                 s.curses += b.curses;
                 s.optimum += b.optimum;
                 ++steps[d];
+                totalTintLab[d] += b.tintlab;
+                totalOptimum[d] += b.optimum;
+                totalWithTabs[d] += b.optimumWithTabs;
                 if (b.tintlab > b.curses) ++overCurses[d];
                 if (toOptimum > 1.05) ++overOptimum[d];
                 if (IsColourStep(step.kind)) colourBytes[d] += b.tintlab;
@@ -532,6 +547,7 @@ FrameFigures BenchBytes(bool table) {
         figures.overCurses[d] = overCurses[d];
         figures.overOptimum[d] = overOptimum[d];
         figures.steps[d] = steps[d];
+        figures.totalToOptimum[d] = Ratio(totalTintLab[d], totalOptimum[d]);
         figures.colourBytes[d] = colourBytes[d];
         std::vector<double> colour;
         for (std::size_t k = 0; k < kStepKinds; ++k) {
@@ -556,8 +572,15 @@ FrameFigures BenchBytes(bool table) {
     for (std::size_t d = 0; d < kDepthCount; ++d) {
         std::printf(
             "  %-10s steps over curses' bytes: %zu of %zu; steps over 1.05 x the optimum: %zu; largest "
-            "t/o %.3f\n",
-            kDepths[d].name, overCurses[d], steps[d], overOptimum[d], figures.largestToOptimum[d]);
+            "t/o %.3f; all steps %zu / %zu bytes: t/o %.4f (at most 1.01)\n",
+            kDepths[d].name, overCurses[d], steps[d], overOptimum[d], figures.largestToOptimum[d], totalTintLab[d],
+            totalOptimum[d], figures.totalToOptimum[d]);
+    }
+    // Tabs are not sent (the tab stops may have been changed); what they
+    // would save at best.
+    for (std::size_t d = 0; d < kDepthCount; ++d) {
+        std::printf("  %-10s HT (not sent): the optimum with tabs %zu bytes, %.2f%% below the optimum without\n",
+                    kDepths[d].name, totalWithTabs[d], 100.0 * (1.0 - Ratio(totalWithTabs[d], totalOptimum[d])));
     }
     for (std::size_t d = 0; d + kDepthCount / 2 < kDepthCount; ++d) {
         const std::size_t with = d + kDepthCount / 2;

@@ -121,15 +121,29 @@ struct Encoder {
         return std::min(best, 2 + length + count - 1 + 1);
     }
 
-    static int RowMove(int from, int to) {
+    int RowMove(int from, int to) const {
         if (from == to) return 0;
         int best = to > from ? Counted(to - from) : from - to == 1 ? 1 : 3 + Digits(from - to);
         best = std::min(best, 3 + Digits(to));
-        return std::min(best, 1 + (to > 1 ? Counted(to - 1) : 0));
+        best = std::min(best, 1 + (to > 1 ? Counted(to - 1) : 0));
+        if (repertoire.tabs) {
+            // HT to the next stops (every 8 columns, the last at column
+            // 80), then along from the last.
+            int stop = from;
+            for (int k = 1; stop < kColumns; ++k) {
+                stop = std::min(kColumns, (stop - 1) / 8 * 8 + 9);
+                const int rest = stop == to  ? 0
+                                 : stop < to ? Counted(to - stop)
+                                             : (stop - to == 1 ? 1 : 3 + Digits(stop - to));
+                best = std::min(best, k + rest);
+                if (stop >= to) break;
+            }
+        }
+        return best;
     }
 
     // The cursor to a cell from where it is (0: not known).
-    static int Move(int fromColumn, int fromRow, int column, int row) {
+    int Move(int fromColumn, int fromRow, int column, int row) const {
         int best = Absolute(column, row);
         if (fromColumn == 0 || fromRow == 0) return best;
         const bool pending = fromColumn == kPending;
@@ -144,6 +158,8 @@ struct Encoder {
         const int n = row > fromRow ? row - fromRow : fromRow - row;
         best = std::min(best, cr + Counted(n) + along);
         best = std::min(best, cr + 3 + Digits(row) + along);
+        // Line feeds: one row down each, in the same column.
+        if (row > fromRow) best = std::min(best, cr + n + along);
         if (row == fromRow + 1) best = std::min(best, 2 + RowMove(1, column));
         return best;
     }

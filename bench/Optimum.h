@@ -20,8 +20,9 @@ struct OptimumState {
 };
 
 // The repertoire, on xterm's terminfo in an 80x25 window with the margin on
-// (bce, ech, hpa, vpa, am, xenl, smam): the cursor moves CUP, CHA, VPA, CUU,
-// CUD, CUF, CUB, BS, CR and CR LF; the margin's run-on from column 80; SGR
+// (bce, ech, hpa, vpa, am, xenl, smam, cud1 a line feed): the cursor moves
+// CUP, CHA, VPA, CUU, CUD, CUF, CUB, BS, CR, LF (one row down, in the same
+// column) and CR LF; the margin's run-on from column 80; SGR
 // changes of one or both colours or a reset and both; ECH and EL in the
 // pen's background; glyphs, also of cells that already show right; with
 // repeats, REP right after a glyph in the pen it was written in, never up to
@@ -29,6 +30,9 @@ struct OptimumState {
 struct OptimumRepertoire {
     ColourMode mode = ColourMode::TrueColour;
     bool repeats = false;
+    // HT to xterm's tab stops (every 8 columns), which TintLab does not
+    // send: only to measure what they would save.
+    bool tabs = false;
 };
 
 // The cells are sent in rows from top to bottom and, within a row, from

@@ -70,6 +70,9 @@ std::string FramesBlock(const FrameFigures& f) {
     block += "| largest TintLab / optimum, any step, without / with REP |" +
              Pairs(f, "%.3f / %.3f", [](const FrameFigures& x, std::size_t d) { return x.largestToOptimum[d]; }) +
              "\n";
+    block += "| TintLab / optimum, all steps, without / with REP |" +
+             Pairs(f, "%.4f / %.4f", [](const FrameFigures& x, std::size_t d) { return x.totalToOptimum[d]; }) +
+             "\n";
     block += "| steps over 1.05 × the optimum (of 150), without / with REP |" +
              Pairs(f, "%.0f / %.0f",
                    [](const FrameFigures& x, std::size_t d) { return static_cast<double>(x.overOptimum[d]); }) +
@@ -142,7 +145,54 @@ std::string MeasuredBlock(const Measured& m) {
         "its `Colors` line last, takes " +
         Or(m.configToWc, "%.2f") + " times as long as `wc -l`, " + Or(m.configInstructionsPerByte, "%.2f") +
         " instructions per byte; a file of comment lines " + Or(m.commentsToWc, "%.2f") + " times, " +
-        Or(m.commentsInstructionsPerByte, "%.2f") + " instructions per byte.\n";
+        Or(m.commentsInstructionsPerByte, "%.2f") +
+        " instructions per byte. Those two repeat a short cycle of lines, which the processor learns; on "
+        "realistic lines in an order that does not repeat for megabytes (keywords, many of them near "
+        "`Colors`, 15% comments, blank and indented lines, LF and CR LF), the reader takes " +
+        Or(m.realisticToWc, "%.2f") + " times as long as `wc -l`, " + Or(m.realisticInstructionsPerByte, "%.2f") +
+        " instructions per byte. Real files are tens of kilobytes.\n";
+    return block;
+}
+
+// The DOS program's size, from its MZ header: the file's length, and the
+// stack segment, which starts where the code ends. Empty where the file is
+// not there or not such a program.
+std::string DosBlock(const char* path) {
+    std::string image;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "";
+    std::ostringstream all;
+    all << in.rdbuf();
+    image = all.str();
+    if (image.size() < 32 || image[0] != 'M' || image[1] != 'Z') return "";
+    const auto word = [&image](std::size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(image[at])) |
+               static_cast<unsigned>(static_cast<unsigned char>(image[at + 1])) << 8;
+    };
+    const std::size_t header = word(8) * 16u;
+    const std::size_t code = word(0x0E) * 16u;
+    if (image.size() < header + code + 16) return "";
+    const std::size_t data = image.size() - header - code;
+    const auto grouped = [](std::size_t n) {
+        const std::string digits = std::to_string(n);
+        std::string text;
+        for (std::size_t i = 0; i < digits.size(); ++i) {
+            if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+            text += digits[i];
+        }
+        return text;
+    };
+    // The first 16 bytes of the data segment are the runtime's own.
+    // Appended piece by piece, as in Pairs.
+    std::string block = "The file is ";
+    block += grouped(image.size());
+    block += " bytes (";
+    block += grouped(code);
+    block += " of code, ";
+    block += grouped(data - 16);
+    block += " of constants and data), and it asks DOS for about ";
+    block += std::to_string((code + 0x10000 + 512) / 1024);
+    block += " KB of memory in all: the code and a whole 64 KB data segment, whose rest is the stack.\n";
     return block;
 }
 
@@ -177,8 +227,13 @@ bool WriteReadmeFigures(const char* path, const Measured& measured) {
     }
     const std::pair<std::string, std::string> blocks[] = {{"frames", FramesBlock(measured.frames)},
                                                           {"curses", CursesBlock(measured.frames)},
-                                                          {"measured", MeasuredBlock(measured)}};
+                                                          {"measured", MeasuredBlock(measured)},
+                                                          {"dos", DosBlock(measured.dosProgram)}};
     for (const auto& [name, block] : blocks) {
+        if (block.empty()) {
+            std::printf("\nno DOS program at %s: the README's block dos is left as it is\n", measured.dosProgram);
+            continue;
+        }
         std::size_t start = 0;
         std::size_t end = 0;
         if (!FindBlock(text, name, start, end)) {
@@ -216,6 +271,35 @@ int CheckReadmeFigures(const char* path) {
         "the README's byte figures differ from a fresh count; run bash scripts/bench.sh --readme "
         "README.md\nREADME:\n%s\ncounted:\n%s",
         written.c_str(), counted.c_str());
+    return 1;
+}
+
+}  // namespace tintlab::bench
+
+namespace tintlab::bench {
+
+int CheckReadmeDosSize(const char* path, const char* program) {
+    std::string text;
+    std::size_t start = 0;
+    std::size_t end = 0;
+    if (!ReadAll(path, text) || !FindBlock(text, "dos", start, end)) {
+        std::fprintf(stderr, "%s: no block %s ... %s\n", path, Marker("dos").c_str(), kEnd.c_str());
+        return 1;
+    }
+    const std::string counted = DosBlock(program);
+    if (counted.empty()) {
+        std::fprintf(stderr, "%s: no DOS program\n", program);
+        return 1;
+    }
+    const std::string written = text.substr(start, end - start);
+    if (counted == written) {
+        std::printf("the README's DOS program size is %s's\n", program);
+        return 0;
+    }
+    std::printf(
+        "the README's DOS program size is not %s's; run bash scripts/bench.sh --readme README.md\nREADME:\n%s\n"
+        "the program:\n%s",
+        program, written.c_str(), counted.c_str());
     return 1;
 }
 

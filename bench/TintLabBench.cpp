@@ -8,13 +8,15 @@
 //
 //   tintlab_bench [--keys N] [--runs N] [--config-mb N] [--no-callgrind] [--readme FILE]
 //   tintlab_bench --check-readme FILE
+//   tintlab_bench --check-readme-dos FILE TINTLAB.EXE
 //
 // --keys: keys per CPU-time measurement (10000); --runs: start-ups per
 // program (20); --config-mb: size of the configuration file (100 MB);
 // --no-callgrind: no instruction counts (they need valgrind, and take a
 // minute or so); --readme: writes this run's figures into the README's
 // marked blocks. --check-readme: counts the byte figures again and fails
-// where the README's differ.
+// where the README's differ; --check-readme-dos: the same for the DOS
+// program's size, against the program built.
 //
 // Run by the benchmark itself under callgrind:
 //   tintlab_bench --run-keys LAYOUT SLOT KEY DEPTH COUNT
@@ -68,6 +70,8 @@ int main(int argc, char** argv) {
     }
     if (argc == 3 && std::string_view(argv[1]) == "--read-config") return ReadConfigOnce(argv[2]);
     if (argc == 3 && std::string_view(argv[1]) == "--check-readme") return CheckReadmeFigures(argv[2]);
+    if (argc == 4 && std::string_view(argv[1]) == "--check-readme-dos")
+        return CheckReadmeDosSize(argv[2], argv[3]);
 
     Options options;
     // This program's own path, for the runs under callgrind.
@@ -78,8 +82,9 @@ int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: %s [--keys N] [--runs N] [--config-mb N] [--no-callgrind] [--readme FILE]\n"
-                     "       %s --check-readme FILE\n",
-                     argv[0], argv[0]);
+                     "       %s --check-readme FILE\n"
+                     "       %s --check-readme-dos FILE TINTLAB.EXE\n",
+                     argv[0], argv[0], argv[0]);
         return 2;
     }
     std::printf("TintLab benchmark\n");

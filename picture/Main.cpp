@@ -101,9 +101,6 @@ int RunPicture(int argc, char** argv) {
     case PictureFormat::Svg: bytes = SvgPicture(screen, profile.bit7, title); break;
     case PictureFormat::Png: {
         if (!CanWritePng()) return Fail("this build cannot write PNG pictures");
-        if (std::strcmp(request.output, "-") == 0 && StandardOutputIsTerminal()) {
-            return Fail("will not write a PNG picture to the terminal (--output FILE, or redirect it)");
-        }
         BitmapFont font;
         if (const std::string reason = ReadFontFile(TINTLAB_PICTURE_FONT, font); !reason.empty()) {
             return Fail("cannot read the font \"" TINTLAB_PICTURE_FONT "\": " + reason);
@@ -114,7 +111,8 @@ int RunPicture(int argc, char** argv) {
         break;
     }
     }
-    if (const std::string reason = WritePictureFile(request.output, bytes); !reason.empty()) {
+    if (const std::string reason = WritePictureFile(request.output, bytes, request.format == PictureFormat::Png);
+        !reason.empty()) {
         const bool toStandardOutput = std::strcmp(request.output, "-") == 0;
         return Fail((toStandardOutput ? std::string("cannot write to standard output")
                                       : "cannot write \"" + Shown(request.output) + "\"") +

@@ -50,10 +50,10 @@ bool SameFile(const char* a, const char* b) {
            first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
 }
 
-bool StandardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
-
-std::string WritePictureFile(const char* path, std::string_view bytes) {
+std::string WritePictureFile(const char* path, std::string_view bytes, bool binary) {
     if (std::strcmp(path, "-") == 0) {
+        if (binary && _isatty(_fileno(stdout)) != 0)
+            return "it is a terminal, which a PNG picture would only garble";
         _setmode(_fileno(stdout), _O_BINARY);
         const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
         return written && std::fflush(stdout) == 0 ? "" : "cannot write to standard output";

@@ -17,7 +17,12 @@ bool StartsWith(const char* text, const char* prefix) {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
-bool FormatFromWord(std::string_view word, PictureFormat& format) {
+// A format's name, in any case, as the extensions are taken.
+bool FormatFromWord(std::string_view given, PictureFormat& format) {
+    std::string word(given);
+    for (char& c : word) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
     if (word == "ans")
         format = PictureFormat::Ansi;
     else if (word == "svg")
@@ -89,11 +94,7 @@ std::string ReadPictureOptions(int argc, const char* const* argv, PictureRequest
 bool FormatFromName(std::string_view name, PictureFormat& format) {
     const std::size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || name.find('/', dot) != std::string_view::npos) return false;
-    std::string extension(name.substr(dot + 1));
-    for (char& c : extension) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return FormatFromWord(extension, format);
+    return FormatFromWord(name.substr(dot + 1), format);
 }
 
 namespace {

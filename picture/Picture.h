@@ -104,15 +104,16 @@ inline int CellBackground(std::uint8_t attr, Bit7 bit7) {
 }
 
 // Writes the bytes to the path: standard output for "-"; a character device
-// or a FIFO with a reader as it is; otherwise through a temporary file
-// beside the target (a symbolic link is followed), renamed over it, so that
-// no partial file is ever left. Gives an empty text, or the reason.
-std::string WritePictureFile(const char* path, std::string_view bytes);
+// or a FIFO with a reader as it is; a file behind an open file (/dev/stdout,
+// /proc/self/fd/N) in place; otherwise through a temporary file beside the
+// target, renamed over it, so that no partial file is ever left. Links are
+// followed as the editors' save follows them (in a world-writable sticky
+// directory only the user's own or the directory owner's). A binary
+// picture is refused for a terminal, which it would only garble. Gives an
+// empty text, or the reason.
+std::string WritePictureFile(const char* path, std::string_view bytes, bool binary);
 
 // Whether two paths name the same existing file (through links too).
 bool SameFile(const char* a, const char* b);
-
-// Whether standard output is a terminal, which a PNG would only garble.
-bool StandardOutputIsTerminal();
 
 }  // namespace tintlab

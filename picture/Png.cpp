@@ -1,5 +1,8 @@
 // PNG pictures through libpng, and the font file read through zlib.
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cerrno>
@@ -101,9 +104,23 @@ std::string PngPicture(const Screen& screen, Bit7 bit7, const BitmapFont& font, 
 }
 
 std::string ReadFontFile(const char* path, BitmapFont& font) {
+    // Opened without waiting, so that a FIFO there is refused, not waited on.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    struct stat info {};
+    const int statError = fstat(fd, &info) == 0 ? 0 : errno;
+    if (statError != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return statError != 0 ? std::strerror(statError) : "not a regular file";
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     errno = 0;
-    gzFile file = gzopen(path, "rb");
-    if (file == nullptr) return errno != 0 ? std::strerror(errno) : "cannot open it";
+    gzFile file = gzdopen(fd, "rb");
+    if (file == nullptr) {
+        const int error = errno;
+        close(fd);
+        return error != 0 ? std::strerror(error) : "cannot open it";
+    }
     std::string bytes;
     char buffer[8192];
     int got = 0;

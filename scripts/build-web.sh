@@ -26,7 +26,7 @@ fi
 
 program=(
   base/EscapedText.cpp base/Glyphs.cpp base/Locale.cpp console/Console.cpp console/Screen.cpp
-  console/ScreenConsole.cpp console/web/WebConsole.cpp
+  console/LineEditor.cpp console/ScreenConsole.cpp console/web/WebConsole.cpp
   colours/ConfigFile.cpp colours/Statement.cpp colours/save/SaveFile.cpp colours/save/SaveFileWeb.cpp
   editor/Editor.cpp editor/Layout260.cpp editor/LayoutXeR1.cpp editor/LayoutXeR5.cpp editor/Preview.cpp
   app/Arguments.cpp app/Driver.cpp app/Main.cpp app/StatementScreen.cpp app/Usage.cpp

@@ -113,7 +113,7 @@ stage_web() {
 stage_dos() {
   bash scripts/build-dos.sh
   configure_plain -DTINTLAB_DOS_PROGRAMS="$PWD/build-dos"
-  cmake --build build -j "$jobs" --target dos_e2e_tests
+  cmake --build build -j "$jobs" --target dos_e2e_tests tintlab_bench
   run_ctest build -R '^dosbox\.'
 }
 

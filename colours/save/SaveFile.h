@@ -40,6 +40,9 @@ struct SaveReport {
     // Every byte was written, but the disk did not confirm the sync: the
     // file shows the new content, which may not have reached the disk.
     bool unconfirmed = false;
+    // Where the file went under another name than the one given (the web
+    // page's download keeps only the name's last component): that name.
+    char savedAs[kSavePathCapacity] = {};
     // A temporary file that could not be removed, and why.
     char leftover[kSavePathCapacity] = {};
     char leftoverReason[kSaveReasonSize] = {};

@@ -131,6 +131,31 @@ std::uint16_t WriteTemporary(const char* path, const char* content, std::size_t 
     return step.error;
 }
 
+// Writes a file TintLab wrote back under its name after the new one could
+// not take it: restored, or damaged with the statement it held.
+void RestoreOwnFile(const char* path, const char* bytes, std::uint16_t length, SaveReport& report) {
+    const dos::FileResult created = dos::Create(path);
+    bool whole = created.error == 0;
+    if (whole) {
+        const dos::FileResult wrote = dos::Write(created.value, bytes, length);
+        whole = wrote.error == 0 && wrote.value == length;
+        whole = dos::Close(created.value).error == 0 && whole;
+        whole = whole && CheckWritten(path, bytes, length) == 0;
+    }
+    if (whole) {
+        report.restored = true;
+        return;
+    }
+    report.damaged = true;
+    // The statement is the second line: after the comment line's CR LF.
+    const char* line = static_cast<const char*>(std::memchr(bytes, '\n', length));
+    const std::size_t from = line == nullptr ? length : static_cast<std::size_t>(line - bytes) + 1;
+    std::size_t to = from;
+    while (to < length && bytes[to] != '\r' && bytes[to] != '\n') ++to;
+    std::snprintf(report.oldStatement, sizeof report.oldStatement, "%.*s", static_cast<int>(to - from),
+                  bytes + from);
+}
+
 // A character that DOS does not take in a file name, and that its commands
 // could not name (* and ? match many files, the others end a name or mean
 // something else at the prompt); 0 where there is none. The drive and the
@@ -184,6 +209,9 @@ bool SaveStatementFile(const char* name, const char* statement, SaveReport& repo
     const bool exists = attributes.error == 0;
     if (!exists && attributes.error != 2) return Fail(report, attributes.error);
     bool foreign = false;
+    // The old content, which for a file TintLab wrote is all of it.
+    char start[kLongestTintLabFile + 1];
+    std::uint16_t startLength = 0;
     if (exists) {
         if ((attributes.value & (dos::kAttributeDirectory | dos::kAttributeVolume)) != 0) {
             SetReason(report, "Is a directory");
@@ -200,10 +228,10 @@ bool SaveStatementFile(const char* name, const char* statement, SaveReport& repo
             SetReason(report, "This is the name of a device, not of a file");
             return false;
         }
-        char start[kLongestTintLabFile + 1];
         const dos::FileResult got = dos::Read(opened.value, start, sizeof start);
         dos::Close(opened.value);
         if (got.error != 0) return Fail(report, got.error);
+        startLength = got.value;
         foreign = got.value > 0 && !IsTintLabFile(start, got.value);
     }
 
@@ -247,8 +275,10 @@ bool SaveStatementFile(const char* name, const char* statement, SaveReport& repo
         }
     }
     if (const std::uint16_t error = dos::Rename(temp, path).error; error != 0) {
-        // The old content back under its name where it was moved aside.
+        // The old content back under its name where it was moved aside; a
+        // file TintLab wrote, which was removed, written again from memory.
         if (report.backupKept && dos::Rename(backup, path).error == 0) report.backupKept = false;
+        if (exists && !foreign) RestoreOwnFile(path, start, startLength, report);
         dos::Delete(temp);
         return Fail(report, error);
     }

@@ -1,5 +1,6 @@
 #include "colours/save/SaveFile.h"
 #include "colours/save/SavePlan.h"
+#include "colours/save/SaveTargetUnix.h"
 
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -14,12 +15,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "base/DeferSignals.h"
 #include "base/EscapedText.h"
@@ -51,6 +54,10 @@ constexpr std::size_t kCopyChunk = 16384;
 // Room for the names and for one value of a file's extended attributes:
 // the most that the system allows.
 constexpr std::size_t kAttributeRoom = 65536;
+// The room for a password entry's strings at first, and the most it grows
+// to: far beyond any entry, but not without end.
+constexpr std::size_t kPasswordRoom = 16384;
+constexpr std::size_t kLongestPasswordEntry = 1 << 24;
 // How long a device or a FIFO may take no byte at all before the save
 // gives up (a terminal with its output suspended, a reader that stopped).
 constexpr int kStreamWaitMs = 2000;
@@ -94,6 +101,22 @@ bool Injected() {
     return gFault.failing;
 }
 
+// A test's other process: see AtSaveStep.
+struct StepAction {
+    SaveStep step = SaveStep::OpenFile;
+    void (*action)() = nullptr;
+};
+StepAction gStepAction;
+// A test's file system without unnamed files: see UseNamedTemporaryFiles.
+bool gNamedTemporaryFiles = false;
+
+void ReachStep(SaveStep step) {
+    if (gStepAction.action == nullptr || gStepAction.step != step) return;
+    const auto action = gStepAction.action;
+    gStepAction.action = nullptr;
+    action();
+}
+
 // The calls that change a file, each of which a test can make fail.
 ssize_t Write(int fd, const char* data, std::size_t size) { return Injected() ? -1 : write(fd, data, size); }
 ssize_t Pwrite(int fd, const char* data, std::size_t size, off_t offset) {
@@ -128,65 +151,12 @@ bool RefuseLink(SaveReport& report, const char* link) {
     return false;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 bool SharedSticky(mode_t directoryMode) { return (directoryMode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH); }
 
 // The name under which the system reopens an open file.
 struct ProcName {
     char text[32];
     explicit ProcName(int fd) { std::snprintf(text, sizeof text, "/proc/self/fd/%d", fd); }
-};
-
-// A file descriptor, closed when the scope ends.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { Reset(-1); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-
-    int Get() const { return fd_; }
-    bool Open() const { return fd_ >= 0; }
-    void Reset(int fd) {
-        if (fd_ >= 0) close(fd_);
-        fd_ = fd;
-    }
-    int Release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    // Closes now; a failed close is a failed write (a delayed error of NFS).
-    bool Close(int& error) {
-        const int result = close(fd_);
-        fd_ = -1;
-        if (result != 0 && errno != EINTR) {
-            error = errno;
-            return false;
-        }
-        return true;
-    }
-
-private:
-    int fd_;
-};
-
-// Where the name leads: the directory that holds the file (or where it is
-// to be created), its name there, and the path to it with the links
-// spliced in, for messages and for the backup's name. A file reached
-// through a magic link of /proc (/dev/fd/3, /proc/PID/cwd/...) is the open
-// file itself, held in object; it need not have a name anywhere.
-struct Target {
-    Fd directory;
-    struct stat directoryStat {};
-    char name[kNameMax + 1] = {};
-    char path[kPathCapacity] = {};
-    bool exists = false;
-    struct stat st {};  // the entry itself, not followed
-    Fd object;
-    char linkText[kPathCapacity] = {};  // the magic link's text, where it is a path
-    RenameBar bar;
 };
 
 void TempCandidate(const char* base, char* text, int attempt) {
@@ -213,113 +183,109 @@ void TempCandidate(const char* base, char* text, int attempt) {
     for (int i = 0; i < 6; ++i) letters[i] = kLetters[random[i] % (sizeof kLetters - 1)];
 }
 
-// A new file beside the target, to be put under a name once it is whole.
-// Where the system has them it is an unnamed file (O_TMPFILE), linked only
-// at the end, so that nothing is left behind even when the program is
-// killed; else a hidden name ("." + the name + "." + six characters), kept
-// within one directory entry. A name that cannot be removed again is
-// reported, never left unsaid.
-class TempFile {
-public:
-    TempFile(const Target& t, SaveReport& report) : t_(t), report_(report) {}
-    ~TempFile() {
-        fd_.Reset(-1);
-        Remove();
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
+}  // namespace
 
-    // Opened for reading and writing, with the mode under the umask.
-    bool Create(const char* base, mode_t mode, int& error) {
-        const int directory = t_.directory.Get();
-        const int unnamed = openat(directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
-        if (unnamed >= 0) {
-            // Linked through /proc at the end: only where that name leads to it.
-            struct stat own {};
-            struct stat seen {};
-            if (fstat(unnamed, &own) == 0 && stat(ProcName(unnamed).text, &seen) == 0 && SameFile(own, seen)) {
-                fd_.Reset(unnamed);
-                return true;
-            }
-            close(unnamed);
-        }
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            TempCandidate(base, name_, attempt);
-            const int fd = openat(directory, name_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-            if (fd >= 0) {
-                fd_.Reset(fd);
-                return true;
-            }
-            if (errno != EEXIST) break;
-        }
+void Fd::Reset(int fd) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+}
+
+bool Fd::Close(int& error) {
+    const int result = close(fd_);
+    fd_ = -1;
+    if (result != 0 && errno != EINTR) {
         error = errno;
-        name_[0] = '\0';
         return false;
     }
+    return true;
+}
 
-    int Get() const { return fd_.Get(); }
+TempFile::~TempFile() {
+    fd_.Reset(-1);
+    Remove();
+}
 
-    // Puts the whole file under the name, replacing what has it only where
-    // replace is set; the file is closed then.
-    bool Place(const char* name, bool replace, int& error) {
-        const int directory = t_.directory.Get();
-        if (name_[0] == '\0') {
-            if (Link(ProcName(fd_.Get()).text, directory, name) == 0) {
-                fd_.Reset(-1);
-                return true;
-            }
-            error = errno;
-            if (error != EEXIST || !replace) return false;
-            // A name given here could never be removed again.
-            if (t_.bar.appendOnlyDirectory) {
-                error = EPERM;
-                return false;
-            }
-            if (!LinkUnderTemporaryName(name, error)) return false;
+bool TempFile::Create(const char* base, mode_t mode, int& error) {
+    const int directory = t_.directory.Get();
+    const int unnamed = gNamedTemporaryFiles ? -1 : openat(directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    if (unnamed >= 0) {
+        // Linked through /proc at the end: only where that name leads to it.
+        struct stat own {};
+        struct stat seen {};
+        if (fstat(unnamed, &own) == 0 && stat(ProcName(unnamed).text, &seen) == 0 && SameFile(own, seen)) {
+            fd_.Reset(unnamed);
+            return true;
+        }
+        close(unnamed);
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        TempCandidate(base, name_, attempt);
+        const int fd = openat(directory, name_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            fd_.Reset(fd);
+            return true;
+        }
+        if (errno != EEXIST) break;
+    }
+    error = errno;
+    name_[0] = '\0';
+    return false;
+}
+
+bool TempFile::Place(const char* name, bool replace, int& error) {
+    const int directory = t_.directory.Get();
+    if (name_[0] == '\0') {
+        if (Link(ProcName(fd_.Get()).text, directory, name) == 0) {
             fd_.Reset(-1);
-        } else if (!fd_.Close(error)) {
+            return true;
+        }
+        error = errno;
+        if (error != EEXIST || !replace) return false;
+        // A name given here could never be removed again.
+        if (t_.bar.appendOnlyDirectory) {
+            error = EPERM;
             return false;
         }
-        if (Rename(directory, name_, name, replace ? 0 : RENAME_NOREPLACE) != 0) {
-            // A file system without the flag: the name was free when looked at.
-            if (replace || errno != EINVAL || Rename(directory, name_, name, 0) != 0) {
-                error = errno;
-                return false;
-            }
-        }
-        name_[0] = '\0';
-        return true;
-    }
-
-private:
-    bool LinkUnderTemporaryName(const char* base, int& error) {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            TempCandidate(base, name_, attempt);
-            if (Link(ProcName(fd_.Get()).text, t_.directory.Get(), name_) == 0) return true;
-            if (errno != EEXIST) break;
-        }
-        error = errno;
-        name_[0] = '\0';
+        if (!LinkUnderTemporaryName(name, error)) return false;
+        fd_.Reset(-1);
+    } else if (!fd_.Close(error)) {
         return false;
     }
-
-    void Remove() {
-        if (name_[0] == '\0') return;
-        if (Unlink(t_.directory.Get(), name_) != 0 && errno != ENOENT) {
-            const int error = errno;
-            const char* slash = std::strrchr(t_.path, '/');
-            const int prefix = slash != nullptr ? static_cast<int>(slash - t_.path + 1) : 0;
-            std::snprintf(report_.leftover, sizeof report_.leftover, "%.*s%s", prefix, t_.path, name_);
-            std::snprintf(report_.leftoverReason, sizeof report_.leftoverReason, "%s", std::strerror(error));
+    if (Rename(directory, name_, name, replace ? 0 : RENAME_NOREPLACE) != 0) {
+        // A file system without the flag: the name was free when looked at.
+        if (replace || errno != EINVAL || Rename(directory, name_, name, 0) != 0) {
+            error = errno;
+            return false;
         }
-        name_[0] = '\0';
     }
+    name_[0] = '\0';
+    return true;
+}
 
-    const Target& t_;
-    SaveReport& report_;
-    Fd fd_;
-    char name_[kNameMax + 1] = {};
-};
+bool TempFile::LinkUnderTemporaryName(const char* base, int& error) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        TempCandidate(base, name_, attempt);
+        if (Link(ProcName(fd_.Get()).text, t_.directory.Get(), name_) == 0) return true;
+        if (errno != EEXIST) break;
+    }
+    error = errno;
+    name_[0] = '\0';
+    return false;
+}
+
+void TempFile::Remove() {
+    if (name_[0] == '\0') return;
+    if (Unlink(t_.directory.Get(), name_) != 0 && errno != ENOENT) {
+        const int error = errno;
+        const char* slash = std::strrchr(t_.path, '/');
+        const int prefix = slash != nullptr ? static_cast<int>(slash - t_.path + 1) : 0;
+        std::snprintf(report_.leftover, sizeof report_.leftover, "%.*s%s", prefix, t_.path, name_);
+        std::snprintf(report_.leftoverReason, sizeof report_.leftoverReason, "%s", std::strerror(error));
+    }
+    name_[0] = '\0';
+}
+
+namespace {
 
 bool WriteAll(int fd, const char* data, std::size_t size, int& error) {
     error = tintlab::WriteAll(
@@ -353,15 +319,6 @@ ssize_t ReadStart(int fd, char* buffer, std::size_t size) {
     return static_cast<ssize_t>(got);
 }
 
-// Makes the renames in a directory last; a failure here no longer matters
-// for what the names hold.
-void SyncDirectory(int directory) {
-    const int fd = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)fsync(fd);
-    close(fd);
-}
-
 bool OpenRoot(Fd& directory, SaveReport& report) {
     directory.Reset(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
     return directory.Open() || Fail(report, errno);
@@ -391,7 +348,7 @@ struct WalkedPath {
     }
 };
 
-bool FinishTarget(Target& t, const WalkedPath& walked, const char* component, SaveReport& report) {
+bool FinishTarget(SaveTarget& t, const WalkedPath& walked, const char* component, SaveReport& report) {
     std::snprintf(t.name, sizeof t.name, "%s", component);
     int written = -1;
     if (!walked.cut) {
@@ -416,11 +373,18 @@ bool OnProc(int directory) {
     return fstatfs(directory, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
 }
 
-// Walks the name one component at a time from the directory it starts in,
-// as the system would, so that every link on the way is seen and checked
-// before it is followed. A link of /proc is followed as the system follows
-// it, by opening it: its text ("pipe:[...]", "/x (deleted)") is no path.
-bool FindTarget(const char* typed, Target& t, SaveReport& report) {
+}  // namespace
+
+void SyncDirectory(int directory) {
+    const int fd = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)fsync(fd);
+    close(fd);
+}
+
+// A link of /proc is followed as the system follows it, by opening it: its
+// text ("pipe:[...]", "/x (deleted)") is no path.
+bool FindTarget(const char* typed, SaveTarget& t, SaveReport& report) {
     char work[kWalkCapacity];
     const std::size_t typedLength = std::strlen(typed);
     if (typedLength >= sizeof work) return Fail(report, ENAMETOOLONG);
@@ -523,8 +487,15 @@ bool FindTarget(const char* typed, Target& t, SaveReport& report) {
     }
 }
 
+int OpenTarget(const SaveTarget& t, int flags) {
+    if (t.object.Open()) return open(ProcName(t.object.Get()).text, flags);
+    return openat(t.directory.Get(), t.name, flags | O_NOFOLLOW);
+}
+
+namespace {
+
 // What stands in the way of a rename over an existing file.
-void FindRenameBar(Target& t) {
+void FindRenameBar(SaveTarget& t) {
     t.bar = RenameBar{};
     if (t.object.Open()) {
         t.bar.openFile = true;
@@ -539,13 +510,6 @@ void FindRenameBar(Target& t) {
     if (statx(t.directory.Get(), "", AT_EMPTY_PATH, STATX_BASIC_STATS, &sx) == 0) {
         t.bar.appendOnlyDirectory = (sx.stx_attributes & STATX_ATTR_APPEND) != 0;
     }
-}
-
-// Opens what the target names; the file itself where it was reached
-// through a magic link.
-int OpenTarget(const Target& t, int flags) {
-    if (t.object.Open()) return open(ProcName(t.object.Get()).text, flags);
-    return openat(t.directory.Get(), t.name, flags | O_NOFOLLOW);
 }
 
 // The names of a file's extended attributes, each ended by a zero byte;
@@ -659,7 +623,7 @@ struct OldContent {
 // bits, extended attributes, owner and group where allowed (without the
 // group or the attributes, no group bits). reader is the file open for
 // reading, or -1 with readError.
-bool KeepOldContent(const Target& t, int reader, int readError, OldContent& old, SaveReport& report) {
+bool KeepOldContent(const SaveTarget& t, int reader, int readError, OldContent& old, SaveReport& report) {
     if (t.st.st_size == 0) return true;
     const std::size_t pathLength = std::strlen(t.path);
     static_assert(sizeof report.backup >= sizeof t.path + sizeof kBackupSuffix - 1);
@@ -719,24 +683,32 @@ bool KeepOldContent(const Target& t, int reader, int readError, OldContent& old,
 }
 
 // Writes the old content back over a file that a write in place left
-// part-way, and syncs it.
-bool WriteBack(int fd, const OldContent& old) {
+// part-way, and syncs it: the first `touched` bytes, which that write
+// overwrote (the rest it never touched, and writing it again could only meet
+// a file-size limit below the old size), then the old length. A length that
+// cannot be set but is right already leaves nothing undone.
+bool WriteBack(int fd, const OldContent& old, std::size_t touched) {
     int error = 0;
-    off_t size = static_cast<off_t>(old.size);
+    const off_t size = old.copy.Open() ? old.copySize : static_cast<off_t>(old.size);
+    if (static_cast<off_t>(touched) > size) return false;
     if (old.copy.Open()) {
         char chunk[kCopyChunk];
-        for (off_t offset = 0; offset < old.copySize;) {
-            const ssize_t n = pread(old.copy.Get(), chunk, sizeof chunk, offset);
+        for (off_t offset = 0; offset < static_cast<off_t>(touched);) {
+            const auto wanted = std::min(sizeof chunk, touched - static_cast<std::size_t>(offset));
+            const ssize_t n = pread(old.copy.Get(), chunk, wanted, offset);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return false;
             if (!PwriteAll(fd, chunk, static_cast<std::size_t>(n), offset, error)) return false;
             offset += n;
         }
-        size = old.copySize;
-    } else if (!PwriteAll(fd, old.bytes, old.size, 0, error)) {
+    } else if (!PwriteAll(fd, old.bytes, touched, 0, error)) {
         return false;
     }
-    return Ftruncate(fd, size) == 0 && Fsync(fd) == 0;
+    if (Ftruncate(fd, size) != 0) {
+        struct stat st {};
+        if (fstat(fd, &st) != 0 || st.st_size != size) return false;
+    }
+    return Fsync(fd) == 0;
 }
 
 // The Colors line of a file that TintLab wrote, for the message that says
@@ -777,7 +749,7 @@ bool WriteInPlace(int fd, const char* content, std::size_t length, const OldCont
         error = errno;
     }
     Fail(report, error);
-    if (WriteBack(fd, old)) {
+    if (WriteBack(fd, old, over)) {
         report.restored = true;
     } else {
         report.damaged = true;
@@ -794,7 +766,7 @@ bool WithinSizeLimit(std::size_t length) {
     return length <= limit.rlim_cur;
 }
 
-bool CreateFile(Target& t, const char* content, std::size_t length, SaveReport& report) {
+bool CreateFile(SaveTarget& t, const char* content, std::size_t length, SaveReport& report) {
     DeferSignals deferred;
     TempFile temp(t, report);
     int error = 0;
@@ -802,6 +774,7 @@ bool CreateFile(Target& t, const char* content, std::size_t length, SaveReport& 
     if (!WriteAll(temp.Get(), content, length, error)) return Fail(report, error);
     if (Fsync(temp.Get()) != 0) return Fail(report, errno);
     // The name was free when looked at; whatever took it since is not replaced unseen.
+    ReachStep(SaveStep::PlaceNewFile);
     if (!temp.Place(t.name, false, error)) return error == EEXIST ? Refuse(report, kChanged) : Fail(report, error);
     SyncDirectory(t.directory.Get());
     return true;
@@ -809,8 +782,9 @@ bool CreateFile(Target& t, const char* content, std::size_t length, SaveReport& 
 
 // An existing regular file: renamed over where that keeps it as it is,
 // else written in place; its old content kept first where it is foreign.
-bool SaveRegular(Target& t, SaveWay way, const char* content, std::size_t length, SaveReport& report) {
+bool SaveRegular(SaveTarget& t, SaveWay way, const char* content, std::size_t length, SaveReport& report) {
     DeferSignals deferred;
+    ReachStep(SaveStep::OpenFile);
     // Opened for writing first: the system decides whether the user may.
     Fd writer(OpenTarget(t, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (!writer.Open()) return Fail(report, errno);
@@ -879,7 +853,7 @@ bool WriteStream(int fd, const char* data, std::size_t size, int& error, bool& s
 // Opened without waiting, so that a FIFO without a reader is an error
 // rather than a hang, and a line without carrier is not waited for; the
 // writes then wait for room only as long as the device takes bytes.
-bool SaveStream(Target& t, bool fifo, const char* content, std::size_t length, SaveReport& report) {
+bool SaveStream(SaveTarget& t, bool fifo, const char* content, std::size_t length, SaveReport& report) {
     DeferSignals writeSignals(DeferSignals::Hold::WriteSignalsOnly);
     Fd stream(OpenTarget(t, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (!stream.Open()) {
@@ -909,6 +883,10 @@ void FailSaveCall(int n, int error, bool always) { gFault = Fault{n, error, alwa
 void KillAtSaveCall(int n) { gFault = Fault{n, 0, false, false, 0, true}; }
 
 int SaveCallsCounted() { return gFault.calls; }
+
+void AtSaveStep(SaveStep step, void (*action)()) { gStepAction = StepAction{step, action}; }
+
+void UseNamedTemporaryFiles(bool named) { gNamedTemporaryFiles = named; }
 
 bool MayFollowLink(mode_t directoryMode, uid_t directoryOwner, uid_t linkOwner, uid_t user) {
     if (!SharedSticky(directoryMode)) return true;
@@ -941,21 +919,27 @@ SaveWay RefineSaveWay(SaveWay way, const RenameBar& bar) {
 namespace {
 
 // The home directory from the password database: the named user's, or the
-// current user's for an empty name. Held until the next call.
+// current user's for an empty name. Held until the next call. The room for
+// the entry's strings grows for as long an entry as there is.
 const char* FindPasswordHome(std::string_view user) {
-    static char strings[16384];
+    static std::vector<char> strings(kPasswordRoom);
     static char name[kPathCapacity];
-    struct passwd entry;
-    struct passwd* found = nullptr;
-    if (user.empty()) {
-        BestEffort(getpwuid_r(getuid(), &entry, strings, sizeof strings, &found));
-    } else {
+    if (!user.empty()) {
         if (user.size() >= sizeof name) return nullptr;
         std::memcpy(name, user.data(), user.size());
         name[user.size()] = '\0';
-        BestEffort(getpwnam_r(name, &entry, strings, sizeof strings, &found));
     }
-    return found != nullptr ? found->pw_dir : nullptr;
+    for (;;) {
+        struct passwd entry;
+        struct passwd* found = nullptr;
+        const int error = user.empty() ? getpwuid_r(getuid(), &entry, strings.data(), strings.size(), &found)
+                                       : getpwnam_r(name, &entry, strings.data(), strings.size(), &found);
+        if (error == ERANGE && strings.size() < kLongestPasswordEntry) {
+            strings.resize(strings.size() * 2);
+            continue;
+        }
+        return found != nullptr ? found->pw_dir : nullptr;
+    }
 }
 
 // The name as a shell would take it: "~/" and "~user/" in front stand for
@@ -988,13 +972,13 @@ bool SaveNamed(const char* name, const char* statement, SaveReport& report) {
     const char* content = file.bytes;
     const std::size_t size = file.length;
 
-    Target found;
+    SaveTarget found;
     if (!FindTarget(name, found, report)) return false;
     // A file behind a magic link is the open file itself, and is written in
     // place as the system would write it; where it still has its name, its
     // copy goes beside that name.
-    Target named;
-    Target* t = &found;
+    SaveTarget named;
+    SaveTarget* t = &found;
     if (found.object.Open() && S_ISREG(found.st.st_mode) && found.linkText[0] != '\0') {
         SaveReport unused;
         if (FindTarget(found.linkText, named, unused) && named.exists && !named.object.Open() &&

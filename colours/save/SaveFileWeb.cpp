@@ -29,13 +29,13 @@ bool SaveStatementFile(const char* name, const char* statement, SaveReport& repo
         std::snprintf(report.reason, sizeof report.reason, "%s", "the name ends in a folder, not a file");
         return false;
     }
-    char bytes[kLongestTintLabFile + 1];
-    const int length = std::snprintf(bytes, sizeof bytes, "%s\r\n%s\r\n", kSavedFileComment, statement);
-    if (length < 0 || static_cast<std::size_t>(length) >= sizeof bytes) {
+    const TintLabFile file = ComposeTintLabFile(statement);
+    if (file.length == 0) {
         std::snprintf(report.reason, sizeof report.reason, "%s", "the statement is too long");
         return false;
     }
-    tintlab_download(base, bytes, length);
+    std::snprintf(report.savedAs, sizeof report.savedAs, "%s", base);
+    tintlab_download(base, file.bytes, static_cast<int>(file.length));
     report.written = true;
     return true;
 }

@@ -52,4 +52,13 @@ void FailSaveCall(int n, int error, bool always = false);
 void KillAtSaveCall(int n);
 int SaveCallsCounted();
 
+// For tests: the action runs once, at the step, as another process could
+// act then: just before the existing file that the walk led to is opened,
+// or just before a new file is put under its name.
+enum class SaveStep { OpenFile, PlaceNewFile };
+void AtSaveStep(SaveStep step, void (*action)());
+// For tests: temporary files get hidden names, as on a file system that
+// has no unnamed files.
+void UseNamedTemporaryFiles(bool named);
+
 }  // namespace tintlab

@@ -10,7 +10,7 @@ namespace {
 
 constexpr int kColumns = Screen::kColumns;
 constexpr int kRows = Screen::kRows;
-constexpr int kPendingWrap = kColumns + 1;
+static_assert(kPendingWrap == kColumns + 1 && kLastRow == kRows);
 
 static_assert(sizeof(Cell) == 2, "rows of cells are compared as bytes");
 
@@ -18,16 +18,6 @@ static_assert(sizeof(Cell) == 2, "rows of cells are compared as bytes");
 constexpr const char* kEraseCharsForm = "\x1b[%p1%dX";
 constexpr const char* kColumnAddressForm = "\x1b[%i%p1%dG";
 constexpr const char* kRowAddressForm = "\x1b[%i%p1%dd";
-
-constexpr int Digits(int n) { return n < 10 ? 1 : n < 100 ? 2 : 3; }
-
-// ESC [ n A (B, C, X): the count left out where it is 1.
-constexpr int CountedLength(int n) { return n == 1 ? 3 : 3 + Digits(n); }
-
-constexpr int AbsoluteMoveLength(int column, int row) {
-    if (column == 1) return row == 1 ? 3 : 3 + Digits(row);
-    return 4 + Digits(row) + Digits(column);
-}
 
 // The bytes that show as a blank: 0x00, the space and 0xFF.
 constexpr std::array<bool, 256> kBlanks = [] {
@@ -55,9 +45,11 @@ void FullScreenRenderer::SetCapabilities(const TerminalCapabilities& capabilitie
     glyphs_ = glyphs;
     sgr_ = SgrEncoder(capabilities.colours);
     erases_ = capabilities.backColourErase && std::strcmp(capabilities.eraseChars, kEraseCharsForm) == 0;
-    columnMoves_ = std::strcmp(capabilities.columnAddress, kColumnAddressForm) == 0;
-    rowMoves_ = std::strcmp(capabilities.rowAddress, kRowAddressForm) == 0;
-    runsOn_ = capabilities.marginWaits && *capabilities.autoMargins != '\0';
+    cursor_.columnMoves = std::strcmp(capabilities.columnAddress, kColumnAddressForm) == 0;
+    cursor_.rowMoves = std::strcmp(capabilities.rowAddress, kRowAddressForm) == 0;
+    cursor_.marginWaits = capabilities.marginWaits;
+    cursor_.lineFeedDown = capabilities.lineFeedDown;
+    cursor_.runsOn = capabilities.marginWaits && *capabilities.autoMargins != '\0';
     AllowRepeats(capabilities.repeats);
     enterAcsLength_ = static_cast<int>(std::strlen(capabilities.enterAcs));
     exitAcsLength_ = static_cast<int>(std::strlen(capabilities.exitAcs));
@@ -82,8 +74,10 @@ void FullScreenRenderer::BuildPens() {
 }
 
 void FullScreenRenderer::SetTerminalSize(int columns, int rows) {
-    exact80_ = columns == kColumns;
-    exactScreen_ = exact80_ && rows == kRows;
+    cursor_.exact80 = columns == kColumns;
+    exactScreen_ = cursor_.exact80 && rows == kRows;
+    // Where the size is not known, it may be 80x25.
+    bottomRightScrolls_ = (columns == kColumns || columns == 0) && (rows == kRows || rows == 0);
 }
 
 void FullScreenRenderer::Forget() {
@@ -110,7 +104,7 @@ void FullScreenRenderer::Render(const Screen& screen, bool cursorVisible, Cursor
         shadowValid_ = true;
         rowKnown_.fill(false);
         // Text runs on from column 80 only where the margin is on for sure.
-        if (runsOn_) out.Append(capabilities_.autoMargins);
+        if (cursor_.runsOn) out.Append(capabilities_.autoMargins);
         ClearFirstFrame(screen, out);
     }
     RenderRows(screen, out);
@@ -119,7 +113,7 @@ void FullScreenRenderer::Render(const Screen& screen, bool cursorVisible, Cursor
         const int column = screen.Column();
         const int row = screen.Row();
         if (column != termColumn_ || row != termRow_) {
-            EmitMove(CheapestMove(termColumn_, termRow_, column, row, false), column, row, out);
+            Move(CheapestMove(cursor_, termColumn_, termRow_, column, row, false), column, row, out);
         }
         cursor.Show(true, capabilities_, out);
     }
@@ -285,134 +279,12 @@ int FullScreenRenderer::ColumnSet::Next(int column) const {
     return kColumns + 1;
 }
 
-FullScreenRenderer::Move FullScreenRenderer::RowMove(int fromColumn, int column) const {
-    // Along the row from a known column: right or left, to the column, or
-    // back to column 1 first.
-    Move best;
-    if (column == fromColumn) return best;
-    if (column > fromColumn) {
-        best = Move{CountedLength(column - fromColumn), false, false, 0, 0, 'C', column - fromColumn};
-    } else if (column == fromColumn - 1) {
-        best = Move{1, false, false, 0, 0, '\b', 1};
-    } else {
-        best = Move{3 + Digits(fromColumn - column), false, false, 0, 0, 'D', fromColumn - column};
-    }
-    if (columnMoves_ && 3 + Digits(column) < best.cost)
-        best = Move{3 + Digits(column), false, false, 0, 0, 'G', column};
-    const int viaReturn = 1 + (column > 1 ? CountedLength(column - 1) : 0);
-    if (viaReturn < best.cost) best = Move{viaReturn, false, true, 0, 0, column > 1 ? 'C' : '\0', column - 1};
-    return best;
-}
-
-FullScreenRenderer::Move FullScreenRenderer::CheapestMove(int fromColumn, int fromRow, int column, int row,
-                                                          bool glyphFollows) const {
-    Move best;
-    best.absolute = true;
-    best.cost = AbsoluteMoveLength(column, row);
-    if (fromColumn == kUnknown || fromRow == kUnknown) return best;
-    const bool pending = fromColumn == kPendingWrap;
-    if (!pending && fromColumn == column && fromRow == row) return Move{};
-    // After column 80 of a terminal 80 wide, the next character goes to
-    // column 1 of the next row by itself (the terminal's margin).
-    if (pending && glyphFollows && runsOn_ && exact80_ && fromRow < kRows && column == 1 && row == fromRow + 1) {
-        return Move{};
-    }
-    // Where the terminal does not wait there, it is not known where the
-    // cursor went.
-    if (pending && !capabilities_.marginWaits) return best;
-
-    const auto consider = [&best](int cost, bool cr, char vertical, int verticalCount, const Move& horizontal) {
-        cost += cr + horizontal.cost;
-        if (cost < best.cost) {
-            best = Move{cost,
-                        false,
-                        cr || horizontal.carriageReturn,
-                        vertical,
-                        verticalCount,
-                        horizontal.horizontal,
-                        horizontal.horizontalCount};
-        }
-    };
-    const Move none{};
-    // After column 80 the column is known only after a carriage return, or
-    // from a move straight to a column (terminals differ in where a
-    // relative move goes from there).
-    const bool cr = pending;
-    const int startColumn = pending ? 1 : fromColumn;
-    const Move along = column == startColumn ? none : RowMove(startColumn, column);
-    if (row == fromRow) {
-        consider(0, cr, 0, 0, along);
-        if (pending && columnMoves_ && 3 + Digits(column) < best.cost) {
-            best = Move{3 + Digits(column), false, false, 0, 0, 'G', column};
-        }
-        return best;
-    }
-    const int n = row > fromRow ? row - fromRow : fromRow - row;
-    const char upDown = row > fromRow ? 'B' : 'A';
-    consider(CountedLength(n), cr, upDown, n, along);
-    if (rowMoves_) consider(3 + Digits(row), cr, 'd', row, along);
-    // CR LF to column 1 of the next row, then along it.
-    if (row == fromRow + 1) {
-        const Move fromFirst = column == 1 ? none : RowMove(1, column);
-        consider(1, true, '\n', 1, fromFirst);
-    }
-    return best;
-}
-
-void FullScreenRenderer::EmitMove(const Move& move, int column, int row, OutputBuffer& out) {
-    const auto counted = [&out](int n, char final, bool always) {
-        char bytes[8] = {'\x1b', '['};
-        std::size_t size = 2;
-        if (always || n != 1) {
-            if (n >= 10) bytes[size++] = static_cast<char>('0' + n / 10);
-            bytes[size++] = static_cast<char>('0' + n % 10);
-        }
-        bytes[size++] = final;
-        out.Append(std::string_view(bytes, size));
-    };
-    if (move.absolute) {
-        char bytes[8] = {'\x1b', '['};
-        std::size_t size = 2;
-        const auto number = [&](int n) {
-            if (n >= 10) bytes[size++] = static_cast<char>('0' + n / 10);
-            bytes[size++] = static_cast<char>('0' + n % 10);
-        };
-        if (row != 1 || column != 1) {
-            number(row);
-            if (column != 1) {
-                bytes[size++] = ';';
-                number(column);
-            }
-        }
-        bytes[size++] = 'H';
-        out.Append(std::string_view(bytes, size));
-    } else {
-        if (move.carriageReturn) out.Append('\r');
-        switch (move.vertical) {
-        case 'A':
-        case 'B': counted(move.verticalCount, move.vertical, false); break;
-        case 'd': counted(move.verticalCount, 'd', true); break;
-        case '\n': out.Append('\n'); break;
-        default: break;
-        }
-        switch (move.horizontal) {
-        case 'C':
-        case 'D': counted(move.horizontalCount, move.horizontal, false); break;
-        case 'G': counted(move.horizontalCount, 'G', true); break;
-        case '\b': out.Append('\b'); break;
-        default: break;
-        }
-    }
-    termColumn_ = column;
-    termRow_ = row;
-}
-
 void FullScreenRenderer::GoTo(const Cell* want, int column, int row, const PenNeed& need, bool glyphFollows,
                               OutputBuffer& out) {
     if (column == termColumn_ && row == termRow_) return;
     const bool along = row == termRow_ && termColumn_ != kUnknown && termColumn_ != kPendingWrap;
-    const Move move =
-        along ? RowMove(termColumn_, column) : CheapestMove(termColumn_, termRow_, column, row, glyphFollows);
+    const CursorMove move = along ? RowMove(cursor_, termColumn_, column)
+                                  : CheapestMove(cursor_, termColumn_, termRow_, column, row, glyphFollows);
     if (move.cost == 0) {
         termColumn_ = column;
         termRow_ = row;
@@ -451,7 +323,13 @@ void FullScreenRenderer::GoTo(const Cell* want, int column, int row, const PenNe
             }
         }
     }
+    Move(move, column, row, out);
+}
+
+void FullScreenRenderer::Move(const CursorMove& move, int column, int row, OutputBuffer& out) {
     EmitMove(move, column, row, out);
+    termColumn_ = column;
+    termRow_ = row;
 }
 
 FullScreenRenderer::PenNeed FullScreenRenderer::NeedAhead(const Cell* want, const ColumnSet& need, int column,
@@ -498,19 +376,19 @@ int FullScreenRenderer::SendBlanks(const Cell* want, const ColumnSet& need, int 
 
     // An erase leaves the cursor where it starts; writing the blanks leaves
     // it behind them. Either way the cursor goes on to the next cell to send.
-    const bool toLineEnd = capabilities_.backColourErase && exact80_ && end == kColumns;
+    const bool toLineEnd = capabilities_.backColourErase && cursor_.exact80 && end == kColumns;
     const auto eraseLength = [&](int count) {
         if (toLineEnd) return 3;
         return erases_ ? CountedLength(count) : kColumns * 4;
     };
     const auto onward = [&](int from) {
         if (next <= kColumns)
-            return from == kPendingWrap ? CheapestMove(from, row, next, row, false).cost
-                                        : RowMove(from, next).cost;
+            return from == kPendingWrap ? CheapestMove(cursor_, from, row, next, row, false).cost
+                                        : RowMove(cursor_, from, next).cost;
         // On to a later row: CR LF, or nothing where the margin wraps there.
-        return from == kPendingWrap && runsOn_ && exact80_ && row < kRows ? 0 : 2;
+        return from == kPendingWrap && cursor_.runsOn && cursor_.exact80 && row < kRows ? 0 : 2;
     };
-    const int reach = CheapestMove(termColumn_, termRow_, column, row, false).cost;
+    const int reach = CheapestMove(cursor_, termColumn_, termRow_, column, row, false).cost;
     // Written, the blanks may be one and a repeat.
     const bool repeat = repeats_ && last < kColumns && RepeatCost(last - column, 1) < 0;
     const int written = repeat ? 1 + RepeatCost(last - column, 1) + (last - column) : last - column + 1;
@@ -604,7 +482,10 @@ void FullScreenRenderer::RenderRow(const Screen& screen, int row, OutputBuffer& 
         need.bits[0] = ~std::uint64_t{0};
         need.bits[1] = (std::uint64_t{1} << (kColumns - 64)) - 1;
     }
-    const bool erasing = erases_ || (capabilities_.backColourErase && exact80_);
+    // Where writing the last cell would scroll the screen, it is left alone.
+    if (row == kRows && capabilities_.wrapsAtOnce && bottomRightScrolls_)
+        need.bits[1] &= ~(std::uint64_t{1} << (kColumns - 1 - 64));
+    const bool erasing = erases_ || (capabilities_.backColourErase && cursor_.exact80);
     int column = need.Next(1);
     while (column <= kColumns) {
         const Cell& cell = want[column - 1];

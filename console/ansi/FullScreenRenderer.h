@@ -5,12 +5,7 @@
 //
 // Escape sequences this file emits (besides the terminfo strings it is
 // given for the alternate character set, the cursor and the margin):
-//   ESC [ r ; c H     cursor to row r, column c
-//   ESC [ c G         cursor to column c of the row (terminfo hpa)
-//   ESC [ r d         cursor to row r in the column (terminfo vpa)
-//   ESC [ n A / B     cursor up / down n rows
-//   ESC [ n C / D     cursor right / left n columns
-//   BS                cursor one column left
+//   the cursor moves of CursorMoves.h
 //   ESC [ n X         erase n cells in the current background (terminfo ech
 //                     and bce)
 //   ESC [ K           erase to the end of the line (a terminal of 80
@@ -21,7 +16,6 @@
 //                     terminal was found to repeat: see repeats)
 //   ESC [ ... m       only the colours and attributes that change, each in the
 //                     colour mode's form (SgrEncoder)
-//   CR, CR LF         to column 1; a new row below
 #pragma once
 
 #include <array>
@@ -31,6 +25,7 @@
 #include "console/OutputBuffer.h"
 #include "console/Screen.h"
 #include "console/ansi/ColourMode.h"
+#include "console/ansi/CursorMoves.h"
 #include "console/ansi/TerminalCapabilities.h"
 
 namespace tintlab {
@@ -68,17 +63,7 @@ private:
         // The first column from this one on that is in the set; 81 where none is.
         int Next(int column) const;
     };
-    // A way to move the cursor, and its length in bytes.
-    struct Move {
-        int cost = 0;
-        bool absolute = false;  // ESC [ r ; c H
-        bool carriageReturn = false;
-        char vertical = 0;  // 'A', 'B', 'd' (row), '\n'; 0: none
-        int verticalCount = 0;
-        char horizontal = 0;  // 'C', 'D', '\b', 'G' (column); 0: none
-        int horizontalCount = 0;
-    };
-    static constexpr int kUnknown = 0;  // a column or row not known
+    static constexpr int kUnknown = kUnknownPlace;
 
     void BuildPens();
     void LeaveAcs(OutputBuffer& out);
@@ -98,9 +83,8 @@ private:
         out.AppendShort(g.bytes, g.length);
     }
     void SwitchCharacterSet(bool acs, OutputBuffer& out);
-    Move CheapestMove(int fromColumn, int fromRow, int column, int row, bool glyphFollows) const;
-    Move RowMove(int fromColumn, int column) const;
-    void EmitMove(const Move& move, int column, int row, OutputBuffer& out);
+    // Sends the move, and the cursor is then there.
+    void Move(const CursorMove& move, int column, int row, OutputBuffer& out);
     void GoTo(const Cell* want, int column, int row, const PenNeed& need, bool glyphFollows, OutputBuffer& out);
     PenNeed NeedAhead(const Cell* want, const ColumnSet& need, int column, int from) const;
     int SendBlanks(const Cell* want, const ColumnSet& need, int column, int row, OutputBuffer& out);
@@ -128,13 +112,11 @@ private:
 
     // What the terminal can do, its pen and which rows of the shadow it is
     // known to show.
-    bool erases_ = false;       // ech and bce
-    bool columnMoves_ = false;  // hpa
-    bool rowMoves_ = false;     // vpa
-    bool runsOn_ = false;       // marginWaits and autoMargins
-    bool repeats_ = false;      // REP, with UTF-8 glyphs
-    bool exact80_ = false;      // the terminal is 80 columns wide
-    bool exactScreen_ = false;  // and 25 rows high
+    bool erases_ = false;  // ech and bce
+    CursorAbilities cursor_;
+    bool repeats_ = false;            // REP, with UTF-8 glyphs
+    bool exactScreen_ = false;        // the terminal is 80x25
+    bool bottomRightScrolls_ = true;  // the terminal may be 80x25
     int enterAcsLength_ = 0;
     int exitAcsLength_ = 0;
     Pen pen_;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "base/TargetProfile.h"
@@ -42,6 +43,13 @@ struct TerminalCapabilities {
     // text for the next row runs on from column 80 without a move.
     bool marginWaits = false;
     const char* autoMargins = "";
+    // terminfo's am without xenl: writing column 80 moves the cursor to the
+    // next row at once, and in the last row scrolls the screen. The full
+    // screen then never writes its bottom right cell.
+    bool wrapsAtOnce = false;
+    // terminfo's cud1 is a line feed: in full screen (output processing
+    // off) LF alone moves one row down in the same column.
+    bool lineFeedDown = false;
     // The terminal repeats the glyph just written (REP, terminfo rep) and
     // was seen to do it right. Runs of one glyph are then sent as the glyph
     // and ESC [ n b in full screen with UTF-8 glyphs, never up to column 80.
@@ -54,7 +62,9 @@ struct TerminalGlyph {
     char bytes[4];
     std::uint8_t length;
     bool acs;
-    // The same character in either character set (ASCII below 0x5F).
+    // The same character in either character set: ASCII below 0x5F that
+    // the terminal's acsc draws as no glyph of its own, where the alternate
+    // set is the VT100's.
     bool eitherSet;
 };
 using TerminalGlyphs = std::array<TerminalGlyph, 256>;

@@ -159,7 +159,9 @@ void TerminalConsole::PrepareRenderer() {
     capabilities_.columnAddress = terminfo::Sequence("hpa");
     capabilities_.rowAddress = terminfo::Sequence("vpa");
     capabilities_.marginWaits = terminfo::Flag("am") && terminfo::Flag("xenl");
+    capabilities_.wrapsAtOnce = terminfo::Flag("am") && !terminfo::Flag("xenl");
     capabilities_.autoMargins = terminfo::Sequence("smam");
+    capabilities_.lineFeedDown = std::strcmp(terminfo::String("cud1"), "\n") == 0;
     renderer_.SetCapabilities(capabilities_);
     renderer_.StartPage();
     FollowWindowWidth();

@@ -159,6 +159,28 @@ TEST_P(MultiplexerE2E, InTmuxUnderGnuScreensNameTheMouseAndDirectColoursWork) {
     }
 }
 
+TEST_P(MultiplexerE2E, InTheCLocaleTextAfterAFrameLineShowsAsText) {
+    // tmux draws its line-drawing set's "+,-.0" as arrows and a block, as
+    // its terminfo entry says; the program runs in the C locale inside it
+    // and frames with that set. tmux shows the pane in UTF-8, so every
+    // frame line and every letter reads back as the layout has it.
+    const TempDirectory dir;
+    WriteBytes(dir / "tmux.conf", "set -g status off\nset -g default-terminal tmux-256color\n");
+    SessionOptions options;
+    options.argv = {"/usr/bin/tmux", "-u",          "-f",           dir / "tmux.conf", "-S",
+                    dir / "socket",  "new-session", "/usr/bin/env", "LANG=C",          GetParam().path};
+    options.environment = {"TERM=xterm-256color", "COLORTERM", "TMUX"};
+    const QuitAtEnd quit("/usr/bin/tmux -S '" + (dir / "socket") + "' kill-server");
+    PtySession s(options);
+    ASSERT_TRUE(s.WaitForText(kStatus)) << s.ScreenText();
+    s.Settle();
+    EXPECT_EQ(PictureDifferences(s, ReadLayout("bt260")), "");
+    s.Press(EmulatorKey::Escape);
+    ASSERT_TRUE(s.WaitForText("[y/N]?")) << s.ScreenText();
+    s.Send("n");
+    EXPECT_NE(s.WaitExit(), -1) << s.ScreenText();
+}
+
 TEST_P(MultiplexerE2E, ATerminalThatLeavesTheAlternateScreenKeepsTheShellsScreen) {
     // A terminal that answers where its cursor is, truthfully, and keeps its
     // alternate screen: the shell's lines come back, also where the window

@@ -11,11 +11,14 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -23,6 +26,8 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -60,17 +65,25 @@ std::vector<std::string> LinesBelow(const PtySession& s, int row) {
     return lines;
 }
 
+// What a save said: its exit status and the lines under the prompt.
+struct SaveRun {
+    int status = -1;
+    std::vector<std::string> lines;
+};
+
 struct SaveCase {
     const char* label;
-    std::function<void(const TempDirectory&)> setup;
-    std::string typed;
-    bool asNobody;  // run as nobody: the user may not write the directory
-    int status;
-    std::vector<std::string> lines;  // under the prompt
-    std::function<void(const TempDirectory&)> check;
+    std::function<void(const TempDirectory&)> setup = {};
+    std::string typed = {};
+    bool asNobody = false;  // run as nobody: the user may not write the directory
+    int status = 0;
+    std::vector<std::string> lines = {};  // under the prompt
+    std::function<void(const TempDirectory&)> check = {};
     std::vector<std::string> wrapper = {};  // runs the program, as strace does
     std::function<void()> inChild = {};     // in the program's directory, before it starts
     bool homeInside = false;                // HOME is the directory's "home"
+    // Where set, judges what was said in place of status and lines.
+    std::function<void(const TempDirectory&, const SaveRun&)> judge = {};
 };
 
 void BecomeNobody() {
@@ -124,13 +137,18 @@ protected:
         s.Send(c.typed + "\r");
         const int status = s.WaitExit(std::chrono::seconds(10));
         ASSERT_NE(status, -1) << "the save hangs:\n" << s.ScreenText();
-        EXPECT_EQ(Describe(status), "exit " + std::to_string(c.status));
 
         const int heading = RowOf(s, kHeading);
         ASSERT_NE(heading, 0) << s.ScreenText();
         std::string prompt = s.RowText(heading + 6);
         EXPECT_EQ(prompt, c.typed.empty() ? "Please enter a file name:" : kPrompt + c.typed);
-        EXPECT_EQ(LinesBelow(s, heading + 7), c.lines) << s.ScreenText();
+        const SaveRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, LinesBelow(s, heading + 7)};
+        if (c.judge) {
+            c.judge(dir, run);
+        } else {
+            EXPECT_EQ(Describe(status), "exit " + std::to_string(c.status));
+            EXPECT_EQ(run.lines, c.lines) << s.ScreenText();
+        }
         EXPECT_TRUE(ModesEqual(s.Modes(), s.ModesBefore()));
         EXPECT_EQ(s.Stderr(), "");
         if (c.check) c.check(dir);
@@ -318,15 +336,17 @@ void WriteLinked(const TempDirectory& dir, const char* content) {
     ASSERT_EQ(link((dir / "a.cfg").c_str(), (dir / "b.cfg").c_str()), 0);
 }
 
-std::function<void(const TempDirectory&)> BothNamesHold(const std::string& content, bool backup) {
+// Both names show the content; a copy of the old content, where given, is
+// beside them.
+std::function<void(const TempDirectory&)> BothNamesHold(const std::string& content, const std::string& backup) {
     return [content, backup](const TempDirectory& dir) {
         EXPECT_EQ(ReadFile(dir / "a.cfg"), content);
         EXPECT_EQ(ReadFile(dir / "b.cfg"), content);
         std::vector<std::string> names = {"a.cfg", "b.cfg"};
-        if (backup) names.insert(names.begin() + 1, "a.cfg.bak");
+        if (!backup.empty()) names.insert(names.begin() + 1, "a.cfg.bak");
         EXPECT_EQ(DirectoryEntries(dir.Path()), names);
-        if (backup) {
-            EXPECT_EQ(ReadFile(dir / "a.cfg.bak"), kForeign);
+        if (!backup.empty()) {
+            EXPECT_EQ(ReadFile(dir / "a.cfg.bak"), backup);
         }
     };
 }
@@ -337,29 +357,356 @@ TEST_P(SaveE2E, ADiskErrorWritingInPlaceIsUndoneOrSaid) {
     // step of that write, or every try of a step.
     const auto own = [](const TempDirectory& dir) { WriteLinked(dir, kOwn); };
     const auto foreign = [](const TempDirectory& dir) { WriteLinked(dir, kForeign); };
+    // Longer than the new content: the write in place never moves its end.
+    const std::string longForeign = std::string(kForeign) + "; " + std::string(60, '-') + "\r\n";
+    const auto longer = [longForeign](const TempDirectory& dir) { WriteLinked(dir, longForeign.c_str()); };
     const std::string kept = "Kept the old content as \"a.cfg.bak\".";
     // clang-format off
     const SaveCase cases[] = {
         {"the length cannot be set once: the old bytes written back", own, "a.cfg", false, 1,
          {"Could not write \"a.cfg\": Input/output error. Its old content was written back."},
-         BothNamesHold(kOwn, false), Injecting("ftruncate:error=EIO:when=1")},
+         BothNamesHold(kOwn, ""), Injecting("ftruncate:error=EIO:when=1")},
         {"the length can never be set: said to be damaged, with what it held", own, "a.cfg", false, 1,
          {"Could not write \"a.cfg\": Input/output error. It may be damaged; it held \"Colors 1 2 3 4 5 6 7 8\"."},
          nullptr, Injecting("ftruncate:error=EIO")},
         {"the second write of a foreign file fails: written back", foreign, "a.cfg", false, 1,
          {kept, "Could not write \"a.cfg\": Input/output error. Its old content was written back."},
-         BothNamesHold(kForeign, true), Injecting("pwrite64:error=EIO:when=2")},
+         BothNamesHold(kForeign, kForeign), Injecting("pwrite64:error=EIO:when=2")},
         {"every write after the first fails: damaged, the copy named", foreign, "a.cfg", false, 1,
          {kept, "Could not write \"a.cfg\": Input/output error. It may be damaged; its old content is in "
                 "\"a.cfg.bak\"."},
          [](const TempDirectory& dir) { EXPECT_EQ(ReadFile(dir / "a.cfg.bak"), kForeign); },
          Injecting("pwrite64:error=EIO:when=2+")},
+        {"the length can never be set, but the old one stands: the old bytes are all back", longer, "a.cfg",
+         false, 1, {kept, "Could not write \"a.cfg\": Input/output error. Its old content was written back."},
+         BothNamesHold(longForeign, longForeign), Injecting("ftruncate:error=EIO")},
         {"the sync fails: the new content is there but not confirmed", own, "a.cfg", false, 1,
          {"Wrote \"a.cfg\", but the disk did not confirm it: Input/output error. The new content may not last."},
-         BothNamesHold(kNew, false), Injecting("fsync:error=EIO")},
+         BothNamesHold(kNew, ""), Injecting("fsync:error=EIO")},
     };
     // clang-format on
     for (const SaveCase& c : cases) Run(c);
+}
+
+// One call of the program as strace -y shows it.
+struct TracedCall {
+    std::string name;
+    std::string arguments;
+    std::vector<std::pair<int, std::string>> files;  // each descriptor argument and the file it is
+    std::vector<std::string> strings;                // the quoted arguments
+    bool ok = false;
+    bool injected = false;
+};
+
+std::vector<TracedCall> ReadTrace(const std::string& path) {
+    std::vector<TracedCall> calls;
+    std::istringstream lines(ReadFile(path));
+    // "PID name(arguments) = result", the result after blanks.
+    const std::regex shape(R"(^\s*\d+\s+(\w+)\((.*)\)\s+=\s+(.*)$)");
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch parts;
+        if (!std::regex_match(line, parts, shape)) continue;
+        TracedCall call;
+        call.name = parts[1];
+        call.arguments = parts[2];
+        const std::string result = parts[3];
+        call.ok = result.rfind("-1", 0) != 0;
+        call.injected = result.find("(INJECTED)") != std::string::npos;
+        for (std::size_t at = 0; at < call.arguments.size();) {
+            const char c = call.arguments[at];
+            if (c == '"') {
+                const std::size_t end = call.arguments.find('"', at + 1);
+                call.strings.push_back(call.arguments.substr(at + 1, end - at - 1));
+                at = end + 1;
+            } else if (c >= '0' && c <= '9' && (at == 0 || call.arguments[at - 1] == ' ')) {
+                std::size_t end = at;
+                while (end < call.arguments.size() &&
+                       std::isdigit(static_cast<unsigned char>(call.arguments[end])))
+                    ++end;
+                if (end < call.arguments.size() && call.arguments[end] == '<') {
+                    const std::size_t closing = call.arguments.find('>', end);
+                    call.files.emplace_back(std::stoi(call.arguments.substr(at, end - at)),
+                                            call.arguments.substr(end + 1, closing - end - 1));
+                    end = closing + 1;
+                }
+                at = end;
+            } else {
+                ++at;
+            }
+        }
+        calls.push_back(call);
+    }
+    return calls;
+}
+
+// The syncs of a save, checked on its trace: each file put under a name
+// was synced after its last write and before it got the name, the
+// directory is synced after each name given, before anything else is
+// overwritten, and a file written back is synced after its last write.
+class SyncTrace {
+public:
+    SyncTrace(std::vector<TracedCall> calls, std::string directory)
+        : calls_(std::move(calls)), directory_(std::move(directory)) {}
+
+    // The call that gave the name, or -1.
+    int Placing(const std::string& name) const {
+        for (std::size_t k = 0; k < calls_.size(); ++k) {
+            const TracedCall& c = calls_[k];
+            if (c.ok && IsNaming(c) && c.strings.size() == 2 && c.strings[1] == name) return static_cast<int>(k);
+        }
+        return -1;
+    }
+
+    // The file that the call at `at` names: the descriptor behind a link
+    // of /proc, or the file of a name given before.
+    std::string Named(int at) const {
+        const std::string& from = calls_[static_cast<std::size_t>(at)].strings[0];
+        if (from.rfind("/proc/self/fd/", 0) == 0) return FileOf(std::stoi(from.substr(14)), at);
+        const int earlier = Placing(from);
+        if (earlier >= 0 && earlier < at) return Named(earlier);
+        return directory_ + "/" + from;
+    }
+
+    // The index of the last successful sync of the file before `before`
+    // after its last write there, or -1.
+    int SyncedBefore(const std::string& file, int before) const {
+        for (int k = before - 1; k >= 0; --k) {
+            const TracedCall& c = calls_[static_cast<std::size_t>(k)];
+            if (!Touches(c, file)) continue;
+            if (IsSync(c)) return c.ok ? k : -1;
+            if (IsWrite(c)) return -1;
+        }
+        return -1;
+    }
+
+    // Whether the directory is synced between the two calls.
+    bool DirectorySyncedBetween(int after, int before) const {
+        for (int k = after + 1; k < before; ++k) {
+            const TracedCall& c = calls_[static_cast<std::size_t>(k)];
+            if (IsSync(c) && c.ok && Touches(c, directory_)) return true;
+        }
+        return false;
+    }
+
+    // The first call that changes the file after `after` (or the end), and the last.
+    int FirstWrite(const std::string& file, int after = -1) const {
+        for (int k = after + 1; k < static_cast<int>(calls_.size()); ++k) {
+            if (IsWrite(calls_[static_cast<std::size_t>(k)]) && Touches(calls_[static_cast<std::size_t>(k)], file))
+                return k;
+        }
+        return static_cast<int>(calls_.size());
+    }
+    int LastWrite(const std::string& file) const {
+        for (int k = static_cast<int>(calls_.size()) - 1; k >= 0; --k) {
+            if (IsWrite(calls_[static_cast<std::size_t>(k)]) && Touches(calls_[static_cast<std::size_t>(k)], file))
+                return k;
+        }
+        return -1;
+    }
+    bool SyncedAfter(const std::string& file, int after) const {
+        for (int k = after + 1; k < static_cast<int>(calls_.size()); ++k) {
+            const TracedCall& c = calls_[static_cast<std::size_t>(k)];
+            if (IsSync(c) && c.ok && Touches(c, file)) return true;
+        }
+        return false;
+    }
+    // The write of the file that was made to fail, or -1.
+    int FailedWrite(const std::string& file) const {
+        for (std::size_t k = 0; k < calls_.size(); ++k) {
+            if (calls_[k].injected && IsWrite(calls_[k]) && Touches(calls_[k], file)) return static_cast<int>(k);
+        }
+        return -1;
+    }
+    int End() const { return static_cast<int>(calls_.size()); }
+    int Injected() const {
+        for (std::size_t k = 0; k < calls_.size(); ++k) {
+            if (calls_[k].injected && IsSync(calls_[k])) return static_cast<int>(k);
+        }
+        return -1;
+    }
+    int Syncs() const {
+        return static_cast<int>(
+            std::count_if(calls_.begin(), calls_.end(), [](const TracedCall& c) { return IsSync(c); }));
+    }
+    const TracedCall& At(int k) const { return calls_[static_cast<std::size_t>(k)]; }
+    // The calls, for a failure's message.
+    std::string Shown() const {
+        std::string text;
+        for (const TracedCall& c : calls_) {
+            if (c.files.empty() || c.files.front().second.rfind("/dev/", 0) != 0)
+                text += c.name + "(" + c.arguments + (c.ok ? ")\n" : ") failed\n");
+        }
+        return text;
+    }
+
+    // A new name: the file synced before it gets the name, the directory after.
+    void ExpectPlacedWhole(const std::string& name, int before) const {
+        SCOPED_TRACE("the file put under \"" + name + "\", in\n" + Shown());
+        const int placing = Placing(name);
+        ASSERT_GE(placing, 0) << "never put under its name";
+        EXPECT_LT(placing, before);
+        EXPECT_GE(SyncedBefore(Named(placing), placing), 0) << "not synced before it got its name";
+        EXPECT_TRUE(DirectorySyncedBetween(placing, before))
+            << "the directory not synced after the name was given";
+    }
+
+    static bool IsSync(const TracedCall& c) { return c.name == "fsync" || c.name == "fdatasync"; }
+    static bool IsWrite(const TracedCall& c) { return c.name == "pwrite64" || c.name == "ftruncate"; }
+    static bool IsNaming(const TracedCall& c) {
+        return c.name == "linkat" || c.name == "renameat" || c.name == "renameat2" || c.name == "rename";
+    }
+
+private:
+    bool Touches(const TracedCall& c, const std::string& file) const {
+        return !c.files.empty() && c.files.front().second == file;
+    }
+    // The file of a descriptor as the last call before `at` that used it showed it.
+    std::string FileOf(int fd, int at) const {
+        for (int k = at - 1; k >= 0; --k) {
+            for (const auto& [number, file] : calls_[static_cast<std::size_t>(k)].files) {
+                if (number == fd) return file;
+            }
+        }
+        return "";
+    }
+
+    std::vector<TracedCall> calls_;
+    std::string directory_;
+};
+
+// strace noting the calls that sync, write in place and give names, each
+// descriptor with its file, and making the faults given (blank-separated)
+// happen. The plain writes stay out: the terminal's would slow the program
+// down many times over, and a temporary file's writes come before its
+// sync within one step.
+std::vector<std::string> Tracing(const std::string& trace, const std::string& fault) {
+    std::vector<std::string> wrapper = {"/usr/bin/strace",
+                                        "-f",
+                                        "-qq",
+                                        "-y",
+                                        "-o",
+                                        trace,
+                                        "-e",
+                                        "trace=fsync,fdatasync,pwrite64,ftruncate,linkat,renameat,renameat2"};
+    if (!fault.empty()) {
+        std::istringstream faults(fault);
+        for (std::string one; std::getline(faults, one, ' ');) {
+            wrapper.push_back("-e");
+            wrapper.push_back("inject=" + one);
+        }
+    }
+    return wrapper;
+}
+
+// What a save says holds for the files: each line is checked on them.
+void ExpectSaidHolds(const TempDirectory& dir, const SaveRun& run, const std::string& old, bool syncFailed) {
+    const std::string file = ReadFile(dir / "a.cfg");
+    bool plainlyWritten = false;
+    for (const std::string& line : run.lines) {
+        SCOPED_TRACE(line);
+        const auto says = [&line](const char* text) { return line.find(text) != std::string::npos; };
+        if (line == "Wrote \"a.cfg\".") {
+            plainlyWritten = true;
+            EXPECT_EQ(file, kNew);
+        } else if (says("but the disk did not confirm it")) {
+            EXPECT_EQ(file, kNew);
+        } else if (line == "Kept the old content as \"a.cfg.bak\".") {
+            EXPECT_EQ(ReadFile(dir / "a.cfg.bak"), old);
+        } else if (says("Nothing written.") || line == "Could not write \"a.cfg\": Input/output error" ||
+                   says("Its old content was written back.")) {
+            EXPECT_EQ(file, old);
+        } else if (says("It may be damaged; its old content is in \"a.cfg.bak\".")) {
+            EXPECT_EQ(ReadFile(dir / "a.cfg.bak"), old);
+        } else {
+            ADD_FAILURE() << "a line not foreseen";
+        }
+    }
+    EXPECT_EQ(run.status, plainlyWritten ? 0 : 1);
+    // A file's sync that failed is never passed over as if it had not.
+    if (syncFailed) {
+        EXPECT_FALSE(plainlyWritten) << "a failed sync of a file went unsaid";
+    }
+    for (const std::string& name : DirectoryEntries(dir.Path())) {
+        EXPECT_TRUE(name == "a.cfg" || name == "a.cfg.bak" || name == "b.cfg") << name << " left behind";
+    }
+}
+
+// The syncs that make a save last, in order on the right files, for a new
+// name, for a file replaced with its copy kept first, and for a write in
+// place that fails and writes the old content back. Then every one of
+// those syncs fails in turn, and what the save says must hold.
+TEST_P(SaveE2E, EverySaveIsSyncedInOrderAndAFailedSyncIsSaid) {
+    if (!CanInject()) GTEST_SKIP() << "strace cannot trace and inject here";
+    enum class Kind { NewName, Replaced, WrittenBack };
+    struct Case {
+        const char* label;
+        Kind kind;
+        std::string fault;  // besides the sync that fails
+    };
+    const Case cases[] = {
+        {"a new name", Kind::NewName, ""},
+        {"a foreign file replaced, its copy kept first", Kind::Replaced, ""},
+        {"a foreign file written in place, written back after a failed write", Kind::WrittenBack,
+         "pwrite64:error=EIO:when=2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string old = c.kind == Kind::NewName ? "" : kForeign;
+        const auto setup = [&c](const TempDirectory& dir) {
+            if (c.kind == Kind::Replaced) WriteBytes(dir / "a.cfg", kForeign);
+            if (c.kind == Kind::WrittenBack) WriteLinked(dir, kForeign);
+        };
+        TempDirectory traces;
+        const std::string trace = traces / "trace";
+        int syncs = 0;
+        // First with no sync failing: the order of the calls.
+        Run({.label = "in order",
+             .setup = setup,
+             .typed = "a.cfg",
+             .wrapper = Tracing(trace, c.fault),
+             .judge = [&](const TempDirectory& dir, const SaveRun& run) {
+                 ExpectSaidHolds(dir, run, old, false);
+                 const std::string file = dir / "a.cfg";
+                 const SyncTrace t(ReadTrace(trace), dir.Path());
+                 syncs = t.Syncs();
+                 switch (c.kind) {
+                 case Kind::NewName: t.ExpectPlacedWhole("a.cfg", t.End()); break;
+                 case Kind::Replaced:
+                     // The copy's name lasts before the file's own changes.
+                     t.ExpectPlacedWhole("a.cfg.bak", t.Placing("a.cfg"));
+                     t.ExpectPlacedWhole("a.cfg", t.End());
+                     break;
+                 case Kind::WrittenBack: {
+                     t.ExpectPlacedWhole("a.cfg.bak", t.FirstWrite(file));
+                     const int failed = t.FailedWrite(file);
+                     ASSERT_GE(failed, 0) << "no write of the file failed";
+                     const int last = t.LastWrite(file);
+                     EXPECT_GT(last, failed) << "nothing written back";
+                     EXPECT_TRUE(t.SyncedAfter(file, last)) << "the old content written back, not synced";
+                     break;
+                 }
+                 }
+             }});
+        EXPECT_GT(syncs, 0);
+        // Then each sync fails in turn.
+        for (int k = 1; k <= syncs; ++k) {
+            SCOPED_TRACE("sync " + std::to_string(k) + " fails");
+            const std::string fault =
+                "fsync:error=EIO:when=" + std::to_string(k) + (c.fault.empty() ? "" : " " + c.fault);
+            Run({.label = "a sync fails",
+                 .setup = setup,
+                 .typed = "a.cfg",
+                 .wrapper = Tracing(trace, fault),
+                 .judge = [&](const TempDirectory& dir, const SaveRun& run) {
+                     const SyncTrace t(ReadTrace(trace), dir.Path());
+                     const int injected = t.Injected();
+                     ASSERT_GE(injected, 0);
+                     const bool ofAFile =
+                         t.At(injected).files.empty() || t.At(injected).files.front().second != dir.Path();
+                     ExpectSaidHolds(dir, run, old, ofAFile);
+                 }});
+        }
+    }
 }
 
 // What containers, append-only directories and open files do to a save,

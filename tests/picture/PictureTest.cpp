@@ -68,6 +68,8 @@ TEST(PictureOptions, ReadsTheOptionsInFrontOfTheEditorsArguments) {
         {{"p", "--dos", "--os2", "--format=svg", "--output", "x.ans", "a.cfg"},
                                                               "", &kOs2Profile, PictureFormat::Svg,  "x.ans", 6},
         {{"p", "--output", "c.png", "--", "--odd.cfg"},       "", &kOs2Profile, PictureFormat::Png,  "c.png", 4},
+        {{"p", "--format=PNG", "--output", "-"},              "", &kOs2Profile, PictureFormat::Png,  "-",     4},
+        {{"p", "--format", "Svg", "--output", "x.ans"},       "", &kOs2Profile, PictureFormat::Svg,  "x.ans", 5},
         {{"p", "--output", "c.png", "7", "--dos"},            "", &kOs2Profile, PictureFormat::Png,  "c.png", 3},
         {{"p"},                                               "no output file given", nullptr, {}, nullptr, 0},
         {{"p", "/XE1"},                                       "no output file given", nullptr, {}, nullptr, 0},

@@ -1,6 +1,9 @@
 // The PNG pictures: every pixel against the VGA palette and the console
 // font's glyphs, and the font reader against fonts that are not usable.
 #include <png.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +11,7 @@
 #include <vector>
 
 #include "picture/Picture.h"
+#include "tests/support/TestFiles.h"
 
 namespace tintlab {
 namespace {
@@ -160,6 +164,23 @@ TEST(PsfFont, FontsThatCannotServe) {
         EXPECT_NE(ReadPsfFont(c.bytes, font).find(c.reason), std::string::npos);
     }
     EXPECT_NE(ReadFontFile("/nonexistent/font.psf.gz", font), "");
+}
+
+TEST(FontFile, AFifoIsRefusedAndNotWaitedOn) {
+    TempDirectory dir;
+    const std::string fifo = dir / "font.psf.gz";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    // In a child, which an alarm ends if the read waits for a writer.
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarm(5);
+        BitmapFont font;
+        _exit(ReadFontFile(fifo.c_str(), font) == "not a regular file" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << "the read waits on the FIFO";
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // emulator, the DOS rules for the colour numbers, and bad input.
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -260,6 +262,139 @@ TEST(PictureProgram, UsageAndATerminalAsStandardOutput) {
     char byte = 0;
     EXPECT_LE(read(master, &byte, 1), 0) << "bytes reached the terminal";
     close(master);
+}
+
+// Whatever name leads to a terminal, a PNG is refused there; ANSI art,
+// which a terminal shows, is not.
+TEST(PictureProgram, NoPngToAnyNameOfATerminal) {
+    TempDirectory dir;
+    struct Case {
+        const char* output;
+        const char* format;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"/dev/stdout", "png", true}, {"/proc/self/fd/1", "png", true}, {"/dev/fd/1", "png", true},
+        {"/dev/tty", "png", true},    {"/dev/stdout", "ans", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.output) + " " + c.format);
+        int master = -1, slave = -1;
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        // The terminal is standard output and the controlling terminal.
+        const Outcome run = RunPictureProgram(
+            dir, {TINTLAB_PICTURE_PROGRAM, "--format", c.format, "--output", c.output, "/XE5"}, {}, [slave] {
+                setsid();
+                ioctl(slave, TIOCSCTTY, 0);
+                dup2(slave, 1);
+            });
+        close(slave);
+        fcntl(master, F_SETFL, O_NONBLOCK);
+        char bytes[256];
+        const ssize_t got = read(master, bytes, sizeof bytes);
+        close(master);
+        if (c.refused) {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, std::string("tintlab-picture: cannot write \"") + c.output +
+                                   "\": it is a terminal, which a PNG picture would only garble\n");
+            EXPECT_LE(got, 0) << "bytes reached the terminal";
+        } else {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_GT(got, 0);
+        }
+    }
+}
+
+// The output's name is walked as the editors' save walks it: a link
+// planted by another user in a world-writable sticky directory is refused,
+// an open file behind /dev/stdout or /dev/fd/N is written itself, also
+// when it is a pipe or has no name, and the longest name a directory takes
+// is no problem for the temporary file beside it.
+TEST(PictureProgram, NamesLeadWhereTheEditorsSaveLeads) {
+    TempDirectory dir;
+    const std::string svg = RunPicture(dir, {"--format", "svg", "--output", "-", "/XE5"}).out;
+    ASSERT_EQ(svg.rfind("<svg ", 0), 0u);
+
+    // A pipe as standard output, named /dev/stdout.
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const int writeEnd = pipeEnds[1];
+    const Outcome piped =
+        RunPictureProgram(dir, {TINTLAB_PICTURE_PROGRAM, "--output", "/dev/stdout", "--format", "svg", "/XE5"}, {},
+                          [writeEnd] { dup2(writeEnd, 1); });
+    close(pipeEnds[1]);
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    std::string got;
+    char chunk[4096];
+    for (ssize_t n; (n = read(pipeEnds[0], chunk, sizeof chunk)) > 0;)
+        got.append(chunk, static_cast<std::size_t>(n));
+    close(pipeEnds[0]);
+    EXPECT_TRUE(got == svg) << "the pipe got " << got.size() << " bytes";
+
+    // Open files: one whose name was removed, and one that has its name,
+    // which stays the same file. Each held more than the picture.
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "a named file" : "a file without a name");
+        const std::string path = dir / "open.svg";
+        WriteBytes(path, std::string(100000, 'x'));
+        const int fd = open(path.c_str(), O_RDWR);
+        ASSERT_GE(fd, 0);
+        struct stat before {};
+        ASSERT_EQ(fstat(fd, &before), 0);
+        if (!named) {
+            ASSERT_EQ(unlink(path.c_str()), 0);
+        }
+        const Outcome run =
+            RunPictureProgram(dir, {TINTLAB_PICTURE_PROGRAM, "--format", "svg", "--output", "/dev/fd/3", "/XE5"},
+                              {}, [fd] { dup2(fd, 3); });
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::string content(200000, '\0');
+        const ssize_t n = pread(fd, content.data(), content.size(), 0);
+        content.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        EXPECT_TRUE(content == svg) << "the file holds " << content.size() << " bytes";
+        if (named) {
+            struct stat after {};
+            ASSERT_EQ(stat(path.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino) << "the open file itself is written";
+            unlink(path.c_str());
+        }
+        close(fd);
+    }
+    EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{}) << "a temporary file was left";
+
+    // The longest name: its temporary file's name is cut to fit beside it.
+    const std::string longest = std::string(NAME_MAX - 4, 'a') + ".ans";
+    const Outcome run = RunPicture(dir, {"--output", longest});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{longest});
+    unlink((dir / longest).c_str());
+
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
+    // As in /tmp: a directory of mode 1777, the links in it nobody's.
+    constexpr uid_t kNobody = 65534;
+    ASSERT_EQ(mkdir((dir / "shared").c_str(), 0755), 0);
+    ASSERT_EQ(chmod((dir / "shared").c_str(), 01777), 0);
+    WriteBytes(dir / "mine.ans", "my picture");
+    ASSERT_EQ(mkdir((dir / "pictures").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("../mine.ans", (dir / "shared/planted.ans").c_str()), 0);
+    ASSERT_EQ(symlink("../pictures", (dir / "shared/dir").c_str()), 0);
+    ASSERT_EQ(lchown((dir / "shared/planted.ans").c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(lchown((dir / "shared/dir").c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(symlink("../mine.ans", (dir / "shared/own.ans").c_str()), 0);
+    for (const char* name : {"shared/planted.ans", "shared/dir/a.ans"}) {
+        SCOPED_TRACE(name);
+        const Outcome refused = RunPicture(dir, {"--output", name});
+        EXPECT_EQ(refused.status, 1);
+        const std::string link = std::string(name).substr(0, std::string(name).find('/', 7));
+        EXPECT_EQ(refused.err, std::string("tintlab-picture: cannot write \"") + name + "\": Link \"" + link +
+                                   "\" not followed: another user's, in a world-writable sticky directory\n");
+    }
+    EXPECT_TRUE(ReadFile(dir / "mine.ans") == "my picture") << "the planted link was followed";
+    EXPECT_EQ(DirectoryEntries(dir / "pictures"), std::vector<std::string>{});
+    // The user's own link there is followed.
+    const Outcome own = RunPicture(dir, {"--output", "shared/own.ans"});
+    EXPECT_EQ(own.status, 0) << own.err;
+    EXPECT_EQ(ReadFile(dir / "mine.ans").substr(0, 2), "\x1b[");
 }
 
 TEST(PictureProgram, ReplacesFilesAsTheEditorsSave) {

@@ -63,7 +63,8 @@ test('Esc, the statement, a save downloaded under the last part of the name, sta
     assert.deepEqual([cursor.column, cursor.row, cursor.visible], [27, 7, true]);
     const name = dos ? 'C:\\BT\\BINKLEY.CFG' : '/home/sysop/bt/binkley.cfg';
     await page.keyboard.type(`${name}\n`);
-    await waitForRow(page, 8, `Wrote "${name}".`);
+    // The browser keeps the last component of the name, and the line says so.
+    await waitForRow(page, 8, `Wrote "${dos ? 'BINKLEY.CFG' : 'binkley.cfg'}".`);
     assert.equal(await waitForExit(page), 0);
     const bytes = await downloaded(dos ? 'BINKLEY.CFG' : 'binkley.cfg');
     assert.equal(bytes.toString('latin1'), `${kComment}\r\nColors 113 9 10 11 14 12 48 7\r\n`);

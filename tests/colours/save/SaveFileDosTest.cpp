@@ -68,6 +68,19 @@ TEST_F(SaveFileDos, FinalRenameFailingPutsTheOldFileBack) {
     EXPECT_EQ(pc.Names(), "C:\\BINKLEY.CFG");
 }
 
+// The same for a file TintLab wrote, which was removed to make way: its
+// content is written back from memory.
+TEST_F(SaveFileDos, FinalRenameFailingWritesTheOwnFileBack) {
+    pc.Put("TL.CFG", kOwn);
+    pc.failingRename = 1;
+    EXPECT_FALSE(SaveStatementFile("TL.CFG", kStatement, report));
+    EXPECT_STREQ(report.reason, "Permission denied");
+    EXPECT_FALSE(report.written || report.damaged);
+    EXPECT_TRUE(report.restored);
+    EXPECT_EQ(pc.Bytes("TL.CFG"), kOwn);
+    EXPECT_EQ(pc.Names(), "C:\\TL.CFG");
+}
+
 // A DOS before 3.3 or a network redirector has no commit call: "invalid
 // function" is no failure, the close writes the file.
 TEST_F(SaveFileDos, CommitWithoutTheFunctionStillSaves) {

@@ -5,8 +5,10 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -378,6 +380,17 @@ TEST_F(SaveFile, WritesInPlaceWhereARenameWouldChangeTheFile) {
          .mode = 0666,
          .backup = Backup::Kept,
          .backupName = "mine/root.cfg.bak",
+         .asNobody = true},
+        {.name = "nobody's empty file that nobody may write but not read: nothing to keep",
+         .setup =
+             [] {
+                 GiveToNobody(".");
+                 WriteFile("wo.cfg", "", 0200);
+                 GiveToNobody("wo.cfg");
+             },
+         .fileName = "wo.cfg",
+         .written = {"wo.cfg"},
+         .mode = 0200,
          .asNobody = true},
         {.name = "root's file of group nobody in nobody's directory: the owner would change",
          .setup =
@@ -916,11 +929,16 @@ TEST_F(SaveFile, FailedWriteLeavesTheOldFile) {
         bool linked;  // a second link: written in place
         rlim_t limit;
         bool backupFailed;
+        int failCall = 0;  // a call that fails besides, with EIO
     };
     const Case cases[] = {
         {"through a temporary file", kOldContent, false, 20, false},
-        {"in place: found out before the first byte", kOwnContent, true, 60, false},
+        {"in place, below the old size too: found out before the first byte", kOwnContent, true, 60, false},
         {"in place: the copy of the old content fails, nothing written", kOldContent, true, 100, true},
+        // Its second call sets the length: the write-back needs to write no
+        // byte beyond the new content, which is within the limit.
+        {"in place, between the new size and the old: written back after a failure", kOwnContent, true, 85, false,
+         2},
     };
     int number = 0;
     for (const auto& c : cases) {
@@ -941,13 +959,17 @@ TEST_F(SaveFile, FailedWriteLeavesTheOldFile) {
         const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
         SaveReport report;
+        FailSaveCall(c.failCall, EIO);
         const bool ok = SaveStatementFile("BINKLEY.CFG", kStatement, report);
+        FailSaveCall(0, 0);
         setrlimit(RLIMIT_FSIZE, &saved);
         signal(SIGXFSZ, oldHandler);
 
         EXPECT_FALSE(ok);
-        EXPECT_STREQ(report.reason, std::strerror(EFBIG));
+        EXPECT_STREQ(report.reason, std::strerror(c.failCall != 0 ? EIO : EFBIG));
         EXPECT_EQ(report.backupFailed, c.backupFailed);
+        EXPECT_FALSE(report.damaged);
+        EXPECT_EQ(report.restored, c.failCall != 0) << "only a write that began is written back";
         const Tree after = Snapshot(caseDir);
         EXPECT_EQ(after, before) << Describe(after);
     }
@@ -1114,6 +1136,90 @@ TEST_F(SaveFile, AKilledSaveLeavesNoTemporaryFile) {
             ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
         }
         EXPECT_LE(left, 1) << "runs that left a temporary file";
+    }
+}
+
+// "~user/" through the system's own password lookup, for an entry longer
+// than any fixed room for it: in a mount namespace of a child's own, a
+// password file with such an entry is bound over /etc/passwd.
+TEST_F(SaveFile, AHomeDirectoryIsFoundForALongPasswordEntry) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to bind a password file over /etc/passwd";
+    const std::string home = dir_ + "/home";
+    MakeDir(home.c_str());
+    const std::string passwd = dir_ + "/passwd";
+    std::string entries = "big:x:4242:4242:" + std::string(40000, 'g') + ":" + home + ":/bin/sh\n";
+    entries += ReadFile("/etc/passwd");
+    WriteFile(passwd, entries, 0644);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(passwd.c_str(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0) {
+            _exit(2);
+        }
+        SaveReport report;
+        _exit(SaveStatementFile("~big/a.cfg", kStatement, report) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadFile(home + "/a.cfg"), kContent);
+}
+
+// What another process does between two steps of a save: the file that the
+// walk found is swapped for another before it is opened, or a new file's
+// name is taken before the file is put there. Neither is written over.
+TEST_F(SaveFile, WhatChangesDuringTheSaveIsNotWrittenOver) {
+    struct Case {
+        const char* name;
+        std::string content;  // of the file at the walk, for OpenFile
+        bool linked;
+        SaveStep step;
+        bool namedTemporaryFiles = false;
+        mode_t mode = 0644;
+        bool asNobody = false;  // in nobody's directory, the files nobody's
+    };
+    const Case cases[] = {
+        {"a file swapped for another before it is opened", kOldContent, false, SaveStep::OpenFile},
+        {"a linked file swapped before it is opened", kOwnContent, true, SaveStep::OpenFile},
+        // Nobody may not read it: only the file opened for writing tells.
+        {"an empty file that may be written, not read, swapped", "", false, SaveStep::OpenFile, false, 0200, true},
+        {"a new file's name taken, unnamed temporary files", "", false, SaveStep::PlaceNewFile},
+        {"a new file's name taken, named temporary files", "", false, SaveStep::PlaceNewFile, true},
+    };
+    const std::string kOther = "another user's file\n";
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string caseDir = dir_ + "/race" + std::to_string(++number);
+        ASSERT_EQ(mkdir(caseDir.c_str(), 0755), 0);
+        ASSERT_EQ(chdir(caseDir.c_str()), 0);
+        if (c.step == SaveStep::OpenFile) WriteFile("BINKLEY.CFG", c.content, c.mode);
+        if (c.linked) {
+            ASSERT_EQ(link("BINKLEY.CFG", "linked"), 0);
+        }
+        WriteFile("other", kOther, c.mode);
+        if (c.asNobody) {
+            if (geteuid() != 0) continue;
+            for (const char* name : {".", "BINKLEY.CFG", "other"}) GiveToNobody(name);
+        }
+        AtSaveStep(c.step, [] { ASSERT_EQ(rename("other", "BINKLEY.CFG"), 0); });
+        UseNamedTemporaryFiles(c.namedTemporaryFiles);
+        SaveReport report;
+        const bool saved = c.asNobody ? SaveAsNobody("BINKLEY.CFG", report)
+                                      : SaveStatementFile("BINKLEY.CFG", kStatement, report);
+        UseNamedTemporaryFiles(false);
+        AtSaveStep(c.step, nullptr);
+        EXPECT_FALSE(saved);
+        EXPECT_STREQ(report.reason, "The file changed during the save");
+        EXPECT_EQ(ReadFile("BINKLEY.CFG"), kOther);
+        std::vector<std::string> expected = {"BINKLEY.CFG"};
+        if (c.linked) {
+            expected.push_back("linked");
+            EXPECT_EQ(ReadFile("linked"), c.content);
+        }
+        EXPECT_EQ(DirectoryEntries(caseDir), expected) << "no temporary file, no copy";
     }
 }
 

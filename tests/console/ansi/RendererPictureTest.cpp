@@ -48,6 +48,7 @@ struct Terminal {
     bool sizeKnown;        // SetTerminalSize with it, else with 0
     bool margins = true;   // am, xenl and smam
     bool repeats = false;  // REP
+    bool lineFeed = true;  // cud1 is a line feed
 };
 
 // A terminal emulator fed with bytes, read cell by cell.
@@ -195,7 +196,7 @@ TEST(RendererPicture, EveryFrameLooksAsTheModelInEveryTerminal) {
         {"linux, tintlab-dos", ColourMode::Eight, &kDosProfile, GlyphMode::Utf8, kShift, true, true, true, 80, 25, true},
         {"a larger window: nothing beyond the picture", ColourMode::TrueColour, &kOs2Profile, GlyphMode::Acs, kDesignate, true, true, true, 100, 30, true},
         {"size not known", ColourMode::Sixteen, &kOs2Profile, GlyphMode::Utf8, kDesignate, true, true, true, 80, 25, false},
-        {"bce without ech, no hpa or vpa", ColourMode::Palette256, &kOs2Profile, GlyphMode::Ascii, kDesignate, true, false, false, 80, 25, true},
+        {"bce without ech, no hpa or vpa, cud1 not a line feed", ColourMode::Palette256, &kOs2Profile, GlyphMode::Ascii, kDesignate, true, false, false, 80, 25, true, true, false, false},
         {"monochrome", ColourMode::Monochrome, &kOs2Profile, GlyphMode::Utf8, kDesignate, true, true, true, 80, 25, true},
         {"no am, xenl or smam", ColourMode::Sixteen, &kOs2Profile, GlyphMode::Utf8, kDesignate, true, true, true, 80, 25, true, false},
         {"REP, true colour", ColourMode::TrueColour, &kOs2Profile, GlyphMode::Utf8, kDesignate, true, true, true, 80, 25, true, true, true},
@@ -220,6 +221,7 @@ TEST(RendererPicture, EveryFrameLooksAsTheModelInEveryTerminal) {
         capabilities.marginWaits = t.margins;
         capabilities.autoMargins = t.margins ? "\x1b[?7h" : "";
         capabilities.repeats = t.repeats;
+        capabilities.lineFeedDown = t.lineFeed;
         Renderer renderer;
         renderer.SetCapabilities(capabilities);
         renderer.StartFullScreen();
@@ -261,6 +263,82 @@ TEST(RendererPicture, EveryFrameLooksAsTheModelInEveryTerminal) {
         }
         EXPECT_EQ(repeater.Misuses(), 0) << "a repeat that does not follow its glyph";
         EXPECT_EQ(repeater.Repeats() > 0, t.repeats);
+    }
+}
+
+TEST(RendererPicture, TheCursorGoesWhereTheModelsIsInTheFewestBytes) {
+    // The cell written last leaves the cursor behind it; the visible cursor
+    // then goes to the model's write position, in any direction: read back,
+    // the letter and the cursor are where they should be, and the move
+    // takes the bytes of the shortest way.
+    struct Case {
+        const char* name;
+        bool columnAndRow;        // hpa and vpa
+        bool lineFeed;            // cud1 is a line feed
+        int fromColumn, fromRow;  // the cell written
+        int column, row;          // where the cursor goes
+        std::size_t length;       // the move's bytes
+    };
+    const Case cases[] = {
+        {"right along the row", true, true, 9, 5, 20, 5, 5},               // ESC [ 1 0 C
+        {"one right", true, true, 9, 5, 11, 5, 3},                         // ESC [ C
+        {"one left: backspace", true, true, 10, 5, 10, 5, 1},              // BS
+        {"a little left", true, true, 40, 5, 38, 5, 4},                    // ESC [ 3 D
+        {"to column 1", true, true, 40, 5, 1, 5, 1},                       // CR
+        {"to a column", true, true, 40, 5, 5, 5, 4},                       // ESC [ 5 G
+        {"one up", true, true, 10, 20, 11, 19, 3},                         // ESC [ A
+        {"one down", true, true, 10, 5, 11, 6, 1},                         // LF
+        {"one down, no line feed", true, false, 10, 5, 11, 6, 3},          // ESC [ B
+        {"three down", true, true, 10, 5, 11, 8, 3},                       // LF LF LF
+        {"up to a row in the column", true, true, 10, 20, 11, 5, 4},       // ESC [ 5 d
+        {"the next row's start", true, true, 40, 5, 1, 6, 2},              // CR LF
+        {"the next row, a little in", true, true, 40, 11, 3, 12, 5},       // CR LF ESC [ 2 C
+        {"down and one left", true, true, 10, 5, 10, 6, 2},                // LF BS
+        {"anywhere else", true, true, 40, 5, 70, 20, 8},                   // ESC [ 2 0 ; 7 0 H
+        {"no vpa: relative", false, true, 10, 20, 11, 5, 5},               // ESC [ 1 5 A
+        {"no hpa: back to column 1 and on", false, true, 40, 5, 2, 5, 4},  // CR ESC [ C
+        // After column 80 the terminals differ in where a relative move goes.
+        {"after column 80: to a column", true, true, 80, 5, 70, 5, 5},  // ESC [ 7 0 G
+        {"after column 80: the next row", true, true, 80, 5, 2, 6, 5},  // CR LF ESC [ C
+        {"after column 80: further", true, true, 80, 5, 5, 9, 6},       // ESC [ 9 ; 5 H
+    };
+    for (const Case& c : cases) {
+        TerminalCapabilities capabilities;
+        capabilities.colours = ColourMode::Sixteen;
+        capabilities.backColourErase = true;
+        capabilities.eraseChars = "\x1b[%p1%dX";
+        capabilities.columnAddress = c.columnAndRow ? "\x1b[%i%p1%dG" : "";
+        capabilities.rowAddress = c.columnAndRow ? "\x1b[%i%p1%dd" : "";
+        capabilities.marginWaits = true;
+        capabilities.autoMargins = "\x1b[?7h";
+        capabilities.lineFeedDown = c.lineFeed;
+        Renderer renderer;
+        renderer.SetCapabilities(capabilities);
+        renderer.StartFullScreen();
+        renderer.SetTerminalSize(kColumns, kRows);
+        Emulator e(kColumns, kRows, true);
+        Screen screen(kOs2Profile);
+        screen.SetAttribute(0x17);
+        screen.Clear();
+        OutputBuffer out;
+        renderer.Render(screen, false, out);
+        e.Feed(out.View());
+        screen.GotoXY(c.fromColumn, c.fromRow);
+        screen.SetAttribute(0x1E);
+        screen.Write("a");
+        screen.GotoXY(c.column, c.row);
+        out.Clear();
+        renderer.Render(screen, true, out);
+        e.Feed(out.View());
+        const std::string frame(out.View());
+        EXPECT_EQ(e.At(c.fromColumn, c.fromRow).chars[0], 'a') << c.name << ": " << frame;
+        EXPECT_EQ(e.Cursor().col + 1, c.column) << c.name << ": " << frame;
+        EXPECT_EQ(e.Cursor().row + 1, c.row) << c.name << ": " << frame;
+        // The frame: the letter's colour and the letter, the move, the cursor shown.
+        const std::size_t letter = frame.find("\x1b[93ma");
+        ASSERT_NE(letter, std::string::npos) << c.name << ": " << frame;
+        EXPECT_EQ(frame.size() - letter - std::strlen("\x1b[93ma") - std::strlen("\x1b[?25h"), c.length)
+            << c.name << ": " << frame;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,12 +19,9 @@ std::string Sgr(std::uint8_t attribute, ColourMode mode = ColourMode::TrueColour
     return std::string(out.View());
 }
 
-struct Fixture {
-    explicit Fixture(TerminalCapabilities capabilities = {}, const TargetProfile& profile = kOs2Profile)
-        : screen(profile) {
-        capabilities.colours = ColourMode::TrueColour;
-        renderer.SetCapabilities(capabilities);
-    }
+// A model and the renderer that shows it; Render gives one update's bytes.
+struct Shown {
+    explicit Shown(const TargetProfile& profile) : screen(profile) {}
     std::string Render(bool cursorVisible = false) {
         out.Clear();
         renderer.Render(screen, cursorVisible, out);
@@ -32,6 +30,15 @@ struct Fixture {
     Screen screen;
     Renderer renderer;
     OutputBuffer out;
+};
+
+// Line mode, in true colour.
+struct Fixture : Shown {
+    explicit Fixture(TerminalCapabilities capabilities = {}, const TargetProfile& profile = kOs2Profile)
+        : Shown(profile) {
+        capabilities.colours = ColourMode::TrueColour;
+        renderer.SetCapabilities(capabilities);
+    }
 };
 
 // A full-screen terminal as the terminal tests have them: xterm's terminfo
@@ -48,10 +55,10 @@ struct Terminal {
     const char* autoMargins = kSmam;
 };
 
-struct FullScreen {
+struct FullScreen : Shown {
     explicit FullScreen(Terminal t = {}, const TargetProfile& profile = kOs2Profile,
                         TerminalCapabilities capabilities = {})
-        : screen(profile) {
+        : Shown(profile) {
         capabilities.colours = t.mode;
         capabilities.bit7 = profile.bit7;
         capabilities.backColourErase = t.bce;
@@ -83,14 +90,6 @@ struct FullScreen {
         screen.SetAttribute(attribute);
         screen.Write(text);
     }
-    std::string Render(bool cursorVisible = false) {
-        out.Clear();
-        renderer.Render(screen, cursorVisible, out);
-        return std::string(out.View());
-    }
-    Screen screen;
-    Renderer renderer;
-    OutputBuffer out;
 };
 
 TEST(Renderer, FirstFrameStartsFromOneClearInTheCommonBackground) {
@@ -204,6 +203,10 @@ TEST(Renderer, RunsOfBlanksAreErasedWhereThatIsShorter) {
         {"to the end of the row", {}, 30, 51, "\x1b[3;30H\x1b[41m\x1b[K"},
         {"a few blanks are written", {}, 10, 3, "\x1b[3;10H\x1b[41m   "},
         {"no bce: written", Terminal{ColourMode::Sixteen, false, false}, 10, 20, "\x1b[3;10H\x1b[41m" + std::string(20, ' ')},
+        // Without bce an erase shows the terminal's own background, whatever
+        // the pen: ech alone is not enough.
+        {"ech but no bce: written", Terminal{ColourMode::Sixteen, false, true}, 10, 20, "\x1b[3;10H\x1b[41m" + std::string(20, ' ')},
+        {"ech but no bce, to the end of the row: written", Terminal{ColourMode::Sixteen, false, true}, 30, 51, "\x1b[3;30H\x1b[41m" + std::string(51, ' ')},
         {"no ech: to the end of the row only", Terminal{ColourMode::Sixteen, true, false}, 10, 20,
          "\x1b[3;10H\x1b[41m" + std::string(20, ' ')},
         {"no ech, to the end of the row", Terminal{ColourMode::Sixteen, true, false}, 30, 51, "\x1b[3;30H\x1b[41m\x1b[K"},
@@ -226,50 +229,9 @@ TEST(Renderer, RunsOfBlanksAreErasedWhereThatIsShorter) {
     EXPECT_EQ(f.Render(), "\x1b[3;10H\x1b[97;41m\x1b[20X\x1b[20Cab") << "the erase sets the text's colour too";
 }
 
-TEST(Renderer, CursorMovesAreTheShortestThatIsSafe) {
-    // The cell written last leaves the cursor behind it; the visible cursor
-    // then goes to the model's write position, in any direction.
-    struct Case {
-        const char* name;
-        Terminal terminal;
-        int fromColumn, fromRow;  // the cell written
-        int column, row;          // where the cursor goes
-        const char* expected;
-    };
-    constexpr Terminal kNoColumnOrRow{ColourMode::Sixteen, true, true, false};
-    const Case cases[] = {
-        {"right along the row", {}, 9, 5, 20, 5, "\x1b[10C"},
-        {"one right", {}, 9, 5, 11, 5, "\x1b[C"},
-        {"one left: backspace", {}, 10, 5, 10, 5, "\b"},
-        {"a little left", {}, 40, 5, 38, 5, "\x1b[3D"},
-        {"to column 1", {}, 40, 5, 1, 5, "\r"},
-        {"to a column", {}, 40, 5, 5, 5, "\x1b[5G"},
-        {"one up", {}, 10, 20, 11, 19, "\x1b[A"},
-        {"one down", {}, 10, 5, 11, 6, "\x1b[B"},
-        {"up to a row in the column", {}, 10, 20, 11, 5, "\x1b[5d"},
-        {"the next row's start", {}, 40, 5, 1, 6, "\r\n"},
-        {"the next row, a little in", {}, 40, 11, 3, 12, "\r\n\x1b[2C"},
-        {"down and one left", {}, 10, 5, 10, 6, "\x1b[B\b"},
-        {"anywhere else", {}, 40, 5, 70, 20, "\x1b[20;70H"},
-        {"no vpa: relative", kNoColumnOrRow, 10, 20, 11, 5, "\x1b[15A"},
-        {"no hpa: back to column 1 and on", kNoColumnOrRow, 40, 5, 2, 5, "\r\x1b[C"},
-        // After column 80 the terminals differ in where a relative move goes.
-        {"after column 80: to a column", {}, 80, 5, 70, 5, "\x1b[70G"},
-        {"after column 80: the next row", {}, 80, 5, 2, 6, "\r\n\x1b[C"},
-        {"after column 80: further", {}, 80, 5, 5, 9, "\x1b[9;5H"},
-    };
-    for (const Case& c : cases) {
-        FullScreen f(c.terminal);
-        f.Cleared(0x17);
-        f.Write(c.fromColumn, c.fromRow, 0x1E, "a");
-        f.screen.GotoXY(c.column, c.row);
-        const std::string frame = f.Render(true);
-        const std::string written = "\x1b[93ma";
-        ASSERT_NE(frame.find(written), std::string::npos) << c.name << ": " << frame;
-        EXPECT_EQ(frame.substr(frame.find(written) + written.size()), std::string(c.expected) + "\x1b[?25h")
-            << c.name;
-    }
-
+TEST(Renderer, CellsThatShowRightAreWrittenAgainWhereThatIsShorterThanAMove) {
+    // (Where each move goes and its length: CursorMovesTest and the
+    // read-back in RendererPictureTest.)
     // Cells between that show the colours in force are written again where
     // that is shorter than a move.
     FullScreen f;
@@ -306,6 +268,31 @@ TEST(Renderer, PastColumn80TheTerminalsMarginIsTheMove) {
         f.Cleared(0x17);
         f.Write(80, 5, 0x1E, "xy");
         EXPECT_EQ(f.Render(), std::string("\x1b[5;80H\x1b[93mx") + c.expected + "y") << c.name;
+    }
+
+    // Where the terminal wraps at once (am without xenl), writing the
+    // bottom right cell would scroll the screen: it is never written, on a
+    // terminal that is or may be 80x25.
+    struct Corner {
+        const char* name;
+        int columns, rows;
+        std::size_t blanks;  // written in a new background
+    };
+    const Corner corners[] = {
+        {"80x25", 80, 25, 1999},
+        {"the size not known", 0, 0, 1999},
+        {"a larger window", 100, 30, 2000},
+    };
+    for (const Corner& c : corners) {
+        TerminalCapabilities capabilities;
+        capabilities.wrapsAtOnce = true;
+        FullScreen f(Terminal{ColourMode::Sixteen, false, false, true, c.columns, c.rows, false, ""}, kOs2Profile,
+                     capabilities);
+        f.Cleared(0x07);
+        f.screen.SetAttribute(0x17);
+        f.screen.Clear();
+        const std::string frame = f.Render();
+        EXPECT_EQ(static_cast<std::size_t>(std::count(frame.begin(), frame.end(), ' ')), c.blanks) << c.name;
     }
 }
 
@@ -371,15 +358,100 @@ TEST(Renderer, FirstFrameClearsInTheCheapestBackground) {
     EXPECT_EQ(frame.rfind("\x1b[?25l\x1b[?7h\x1b[0;47m\x1b[H\x1b[2J", 0), 0u) << frame.substr(0, 40);
 }
 
-TEST(Renderer, LineDrawingSetOnlyAroundLineCharacters) {
+// The alternate character sets of real terminfo entries (infocmp of
+// ncurses' entries; kitty's as kitty ships it).
+struct AcsTerminal {
+    const char* name;
+    const char* acsc;
+    const char* enter;
+    const char* exit;
+};
+// clang-format off
+constexpr AcsTerminal kAcsTerminals[] = {
+    {"xterm", "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x1b(0", "\x1b(B"},
+    {"rxvt-unicode", "+C,D-A.B0E``aaffgghFiGjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x1b(0", "\x1b(B"},
+    {"st", "+C,D-A.B0E``aaffgghFiGjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x1b(0", "\x1b(B"},
+    {"tmux", "++,,--..00``aaffgghhiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x0e", "\x0f"},
+    {"screen", "++,,--..00``aaffgghhiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x0e", "\x0f"},
+    {"linux", "++,,--..00``aaffgghhiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x0e", "\x0f"},
+    {"xterm-kitty", "++,,--..00``aaffgghhiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x1b(0", "\x1b(B"},
+    {"mlterm", "00``aaffgghhjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x1b(0", "\x1b(B"},
+    {"putty", "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x0e", "\x0f"},
+    {"vt100", "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x0e", "\x0f"},
+    {"vt220", "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x1b(0$<2>", "\x1b(B$<4>"},
+    {"ansi", "+\020,\021-\030.\0310\333`\004a\261f\370g\361h\260j\331k\277l\332m\300n\305o~p\304q\304r\304s_t\303u\264v\301w\302x\263y\363z\362{\343|\330}\234~\376", "\x1b[11m", "\x1b[10m"},
+    {"scoansi", "+/,.-\230.\2310[5566778899::;;<<==>>FFGGHHIIJJKKLLMMNNOOPPQQRRSSTTUUVVWWXX`\204a0fxgqh2jYk?lZm@nEqDtCu4vAwBx3yszr{c}\034~\207", "\x1b[12m", "\x1b[10m"},
+};
+// clang-format on
+
+// What such a terminal draws for a character sent in its alternate set:
+// for the VT100's set, the glyph acsc names it for, or the character
+// itself; of a PC font (ansi, scoansi) only what acsc names is known.
+std::string DrawnInAlternateSet(const AcsTerminal& t, char c) {
+    const std::string_view acsc(t.acsc, std::strlen(t.acsc));
+    for (std::size_t i = 0; i + 1 < acsc.size(); i += 2) {
+        if (acsc[i + 1] == c) return std::string("acs:") + acsc[i];
+    }
+    const bool vt100 = t.enter[0] == '\x0e' || std::string_view(t.enter).substr(0, 3) == "\x1b(0";
+    if (vt100 && static_cast<unsigned char>(c) < 0x5F) return std::string(1, c);
+    return "unknown";
+}
+
+TEST(Renderer, TextAfterAFrameLineIsNeverDrawnInTheLineDrawingSet) {
+    // Text right after a frame line, as the windows' titles and dates have
+    // it: every character of it must show as itself on each terminal.
+    const std::string text = "ABCDEFGHIJ 97/06/20 +,-.0 xyz_";
+    for (const AcsTerminal& t : kAcsTerminals) {
+        TerminalCapabilities capabilities;
+        capabilities.glyphs = GlyphMode::Acs;
+        capabilities.acsc = t.acsc;
+        capabilities.enterAcs = t.enter;
+        capabilities.exitAcs = t.exit;
+        FullScreen f({}, kOs2Profile, capabilities);
+        f.Cleared(0x17);
+        f.Write(1, 2, 0x1E, ("\xDA\xC4" + text + "\xC4\xBF").c_str());
+        const std::string bytes = f.Render();
+        // The bytes read back: the alternate set on and off by the entry's
+        // strings, each printable byte drawn in the set in force.
+        bool alternate = false;
+        std::string shown;
+        for (std::size_t i = 0; i < bytes.size();) {
+            const std::string_view rest = std::string_view(bytes).substr(i);
+            if (rest.substr(0, std::strlen(t.enter)) == t.enter) {
+                alternate = true;
+                i += std::strlen(t.enter);
+            } else if (rest.substr(0, std::strlen(t.exit)) == t.exit) {
+                alternate = false;
+                i += std::strlen(t.exit);
+            } else if (bytes[i] == '\x1b') {
+                i = bytes.find_first_of("@ABCDEFGHJKXbdmh", i + 2) + 1;
+            } else {
+                if (static_cast<unsigned char>(bytes[i]) >= 0x20) {
+                    shown += alternate ? DrawnInAlternateSet(t, bytes[i]) : std::string(1, bytes[i]);
+                    shown += '|';
+                }
+                ++i;
+            }
+        }
+        const auto line = [&t](char letter) {
+            std::size_t i = 0;
+            while (t.acsc[i] != letter) i += 2;
+            return DrawnInAlternateSet(t, t.acsc[i + 1]) + "|";
+        };
+        std::string expected = line('l') + line('q');
+        for (const char c : text) expected += std::string(1, c) + "|";
+        expected += line('q') + line('k');
+        EXPECT_EQ(shown, expected) << t.name << ": " << bytes;
+    }
+    // Where the set is the VT100's, characters it draws the same need no
+    // switch: a blank between lines stays in the set.
     TerminalCapabilities capabilities;
     capabilities.glyphs = GlyphMode::Acs;
-    capabilities.acsc = "qqxxllkk";
+    capabilities.acsc = kAcsTerminals[0].acsc;
     capabilities.enterAcs = "\x0e";
     capabilities.exitAcs = "\x0f";
     FullScreen f({}, kOs2Profile, capabilities);
     f.Cleared(0x17);
-    // Blanks and capitals are the same in both sets; lower case is not.
     f.Write(1, 2, 0x1E, "\xDA\xC4 AB \xC4\xBFz");
     EXPECT_EQ(f.Render(), "\r\n\x1b[93m\x0elq AB qk\x0fz");
     f.Write(1, 3, 0x1E, "\xC4");
