@@ -9,6 +9,7 @@
 
 #include "tests/picture/RunPicture.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/WineDebug.h"
 
 namespace tintlab {
 namespace {
@@ -20,8 +21,10 @@ const std::string kApplied = "; Binkley.Cfg\r\nPort 2\r\n  Colors 31 27 26 30 23
 Outcome RunUnderWine(const TempDirectory& dir, const std::vector<std::string>& args) {
     std::vector<std::string> argv{TINTLAB_WINE, TINTLAB_WINDOWS_APPLY};
     argv.insert(argv.end(), args.begin(), args.end());
-    return RunPictureProgram(dir, argv,
-                             {std::string("WINEPREFIX=") + TINTLAB_WINEPREFIX, "WINEDEBUG=-all", "DISPLAY"});
+    Outcome run =
+        RunPictureProgram(dir, argv, {std::string("WINEPREFIX=") + TINTLAB_WINEPREFIX, kWineDebug, "DISPLAY"});
+    run.err = WithoutWineNoise(run.err);
+    return run;
 }
 
 TEST(WindowsApply, PutsTheLineInAndKeepsTheOldFile) {
