@@ -150,6 +150,7 @@ drwxr-xr-x root/root ./usr/share/doc/tintlab/docs/
 -rw-r--r-- root/root ./usr/share/doc/tintlab/docs/share-xer5-dos.png
 -rw-r--r-- root/root ./usr/share/doc/tintlab/docs/share-xer5.ans
 -rw-r--r-- root/root ./usr/share/doc/tintlab/docs/share-xer5.svg
+-rw-r--r-- root/root ./usr/share/doc/tintlab/docs/web-share-xer5.png
 drwxr-xr-x root/root ./usr/share/man/
 drwxr-xr-x root/root ./usr/share/man/man1/
 -rw-r--r-- root/root ./usr/share/man/man1/tintlab-apply.1.gz
