@@ -24,9 +24,9 @@ void SayLine(Console& console, const char* text) {
     console.WriteTypedText(text);
 }
 
-// Says what became of the save, in one line for each thing done or not
-// done. True when the file was written.
-bool ReportSave(Console& console, const char* name, const SaveReport& report) {
+}  // namespace
+
+void DescribeSave(const char* name, const SaveReport& report, SaveLineSink say, void* context) {
     char shownName[kEscapedTextSize];
     char shownBackup[kEscapedTextSize];
     EscapeText(report.savedAs[0] != '\0' ? report.savedAs : name, shownName, sizeof shownName);
@@ -34,7 +34,7 @@ bool ReportSave(Console& console, const char* name, const SaveReport& report) {
     char line[2 * kEscapedTextSize + 2 * kSaveReasonSize + 96];
     if (report.backupKept) {
         std::snprintf(line, sizeof line, "Kept the old content as \"%s\".", shownBackup);
-        SayLine(console, line);
+        say(context, line);
     }
     if (report.written) {
         std::snprintf(line, sizeof line, "Wrote \"%s\".", shownName);
@@ -61,14 +61,25 @@ bool ReportSave(Console& console, const char* name, const SaveReport& report) {
     } else {
         std::snprintf(line, sizeof line, "Could not write \"%s\": %s", shownName, report.reason);
     }
-    SayLine(console, line);
+    say(context, line);
     if (report.leftover[0] != '\0') {
         char shownLeftover[kEscapedTextSize];
         EscapeText(report.leftover, shownLeftover, sizeof shownLeftover);
         std::snprintf(line, sizeof line, "Could not remove the temporary file \"%s\": %s.", shownLeftover,
                       report.leftoverReason);
-        SayLine(console, line);
+        say(context, line);
     }
+}
+
+namespace {
+
+// Says what became of the save below what is on the screen. True when the
+// file was written.
+bool ReportSave(Console& console, const char* name, const SaveReport& report) {
+    const SaveLineSink onScreen = [](void* context, const char* line) {
+        SayLine(*static_cast<Console*>(context), line);
+    };
+    DescribeSave(name, report, onScreen, &console);
     return report.written;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "colours/ColourSet.h"
+#include "colours/save/SaveFile.h"
 #include "console/Console.h"
 
 namespace tintlab {
@@ -13,5 +14,11 @@ namespace tintlab {
 // attribute is the one noted at start. Returns the exit status: 0, or 1 when
 // the user named a file and it was not written (an empty name gives up).
 int ShowStatement(Console& console, const ColourSet& colours, std::uint8_t startAttribute);
+
+// Says what became of a save of the named file, one line for each thing
+// done or not done, through say: the lines that the statement screen shows
+// below the name. A name in them is shown with its control characters as \xNN.
+using SaveLineSink = void (*)(void* context, const char* line);
+void DescribeSave(const char* name, const SaveReport& report, SaveLineSink say, void* context);
 
 }  // namespace tintlab

@@ -51,7 +51,8 @@ string(JOIN "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "statement, which it can also write to a file. The package holds the"
   "32-bit OS/2 version, tintlab-os2, and the 16-bit DOS version, tintlab-dos;"
   "both run in a Unix terminal. tintlab-picture writes the same screen as"
-  "ANSI art, SVG or PNG, to share the colours with others.")
+  "ANSI art, SVG or PNG, to share the colours with others, and"
+  "tintlab-apply puts the saved statement into Binkley.Cfg itself.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

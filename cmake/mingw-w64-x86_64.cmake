@@ -23,5 +23,6 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # The Wine prefix that the tests run in; scripts/build-windows.sh prepares it.
 set(TINTLAB_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix" CACHE PATH "Wine prefix for running the tests")
-# Without DISPLAY Wine keeps to the terminal and opens no window.
-set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/env -u DISPLAY WINEPREFIX=${TINTLAB_WINEPREFIX} WINEDEBUG=-all wine)
+# Without DISPLAY Wine keeps to the terminal and opens no window. Its error
+# lines stay on, so that a start that fails says why in the test's output.
+set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/env -u DISPLAY WINEPREFIX=${TINTLAB_WINEPREFIX} WINEDEBUG=-all,err+all wine)

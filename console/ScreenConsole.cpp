@@ -6,38 +6,19 @@
 
 namespace tintlab {
 
-std::uint8_t ScreenConsole::GetAttribute() {
-    if (noting_) Noted({"GetAttribute"});
-    return screen_.Profile().startAttribute;
-}
+std::uint8_t ScreenConsole::GetAttribute() { return screen_.Profile().startAttribute; }
 
-void ScreenConsole::SetAttribute(unsigned attribute) {
-    if (noting_) Noted({"SetAttribute", 1, {attribute}});
-    screen_.SetAttribute(attribute);
-}
+void ScreenConsole::SetAttribute(unsigned attribute) { screen_.SetAttribute(attribute); }
 
-void ScreenConsole::ClearScreen() {
-    if (noting_) Noted({"ClearScreen"});
-    screen_.Clear();
-}
+void ScreenConsole::ClearScreen() { screen_.Clear(); }
 
-void ScreenConsole::GotoXY(int column, int row) {
-    if (noting_) Noted({"GotoXY", 2, {column, row}});
-    screen_.GotoXY(column, row);
-}
+void ScreenConsole::GotoXY(int column, int row) { screen_.GotoXY(column, row); }
 
-void ScreenConsole::WriteText(const char* text) {
-    if (noting_) Noted({"WriteText", 0, {}, text});
-    screen_.Write(text);
-}
+void ScreenConsole::WriteText(const char* text) { screen_.Write(text); }
 
-std::uint8_t ScreenConsole::ReadKey() {
-    if (noting_) Noted({"ReadKey"});
-    return NextKeyByte();
-}
+std::uint8_t ScreenConsole::ReadKey() { return NextKeyByte(); }
 
 std::uint8_t ScreenConsole::ReadKeyEcho() {
-    if (noting_) Noted({"ReadKeyEcho"});
     const std::uint8_t key = NextKeyByte();
     // An extended key shows nothing; its scan code comes at the next read.
     if (key != 0) screen_.Put(key);
@@ -45,7 +26,6 @@ std::uint8_t ScreenConsole::ReadKeyEcho() {
 }
 
 void ScreenConsole::ReadLine(unsigned char* buffer) {
-    if (noting_) Noted({"ReadLine", 1, {buffer[0]}});
     struct Echo final : LineEcho {
         ScreenConsole& console;
         explicit Echo(ScreenConsole& c) : console(c) {}
@@ -63,7 +43,6 @@ void ScreenConsole::ReadLine(unsigned char* buffer) {
 }
 
 void ScreenConsole::WriteTypedText(const char* text) {
-    if (noting_) Noted({"WriteTypedText", 0, {}, text});
     if (!utf8Input_) {
         screen_.Write(text);
         return;
@@ -86,50 +65,28 @@ void ScreenConsole::WriteTypedText(const char* text) {
     if (reader.Partial()) screen_.PutGlyph(kNoGlyph);
 }
 
-InputEvent ScreenConsole::ReadEvent() {
-    if (noting_) Noted({"ReadEvent"});
-    return NextEvent();
-}
+InputEvent ScreenConsole::ReadEvent() { return NextEvent(); }
 
-void ScreenConsole::HideCursor() {
-    if (noting_) Noted({"HideCursor"});
-    cursorVisible_ = false;
-}
+void ScreenConsole::HideCursor() { cursorVisible_ = false; }
 
-CursorShape ScreenConsole::GetCursorShape() {
-    if (noting_) Noted({"GetCursorShape"});
-    return shape_;
-}
+CursorShape ScreenConsole::GetCursorShape() { return shape_; }
 
 void ScreenConsole::SetCursorShape(CursorShape shape) {
-    if (noting_) Noted({"SetCursorShape", 2, {shape.first, shape.last}});
     shape_ = shape;
     cursorVisible_ = true;
 }
 
 void ScreenConsole::ShowNormalCursor() {
-    if (noting_) Noted({"ShowNormalCursor"});
     shape_ = kNormalCursor;
     cursorVisible_ = true;
 }
 
-bool ScreenConsole::BeginFullScreen() {
-    if (noting_) Noted({"BeginFullScreen"});
-    return true;
-}
+bool ScreenConsole::BeginFullScreen() { return true; }
 
-void ScreenConsole::EndFullScreen() {
-    if (noting_) Noted({"EndFullScreen"});
-}
+void ScreenConsole::EndFullScreen() {}
 
-bool ScreenConsole::CheckFullScreen() {
-    if (noting_) Noted({"CheckFullScreen"});
-    return true;
-}
+bool ScreenConsole::CheckFullScreen() { return true; }
 
-int ScreenConsole::OutputError() {
-    if (noting_) Noted({"OutputError"});
-    return 0;
-}
+int ScreenConsole::OutputError() { return 0; }
 
 }  // namespace tintlab

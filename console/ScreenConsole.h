@@ -8,15 +8,6 @@
 
 namespace tintlab {
 
-// An operation called on the console, as a log of them notes it: its name
-// and its arguments, the numbers given or the text written.
-struct ConsoleCall {
-    const char* operation = "";
-    int count = 0;  // of the numbers
-    long long numbers[2] = {};
-    const char* text = nullptr;
-};
-
 class ScreenConsole : public Console {
 public:
     // The normal underline cursor: the two bottom scan lines of an 8-line cell.
@@ -32,9 +23,7 @@ public:
     bool CursorVisible() const { return cursorVisible_; }
     CursorShape Shape() const { return shape_; }
 
-    void InitConsole() override {
-        if (noting_) Noted({"InitConsole"});
-    }
+    void InitConsole() override {}
     std::uint8_t GetAttribute() override;
     void SetAttribute(unsigned attribute) override;
     void ClearScreen() override;
@@ -65,15 +54,9 @@ protected:
     // reported, the next key byte.
     virtual InputEvent NextEvent() { return {InputKind::Key, NextKeyByte()}; }
     Screen& Model() { return screen_; }
-    // From then on each operation notes itself in Noted before it acts on
-    // the model: for a console that keeps a log of them. The others pay a
-    // test of a flag and nothing more.
-    void NoteCalls() { noting_ = true; }
-    virtual void Noted(const ConsoleCall&) {}
 
 private:
     Screen screen_;
-    bool noting_ = false;
     bool cursorVisible_ = true;
     bool utf8Input_ = false;
     CursorShape shape_ = kNormalCursor;

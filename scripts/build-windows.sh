@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows console programs with MinGW-w64:
-#   bash scripts/build-windows.sh           build-windows/tintlab-os2.exe, tintlab-dos.exe, tintlab-picture.exe
+#   bash scripts/build-windows.sh           build-windows/tintlab-os2.exe, tintlab-dos.exe, tintlab-picture.exe,
+#                                           tintlab-apply.exe
 #   bash scripts/build-windows.sh --tests   also the unit tests, run under Wine
 # Installs what it needs (scripts/deps.sh windows). The .exe files are
 # statically linked: they need no DLL beyond Windows' own.
@@ -38,7 +39,8 @@ fi
 cmake --build build-windows -j "$jobs"
 
 # Nothing but Windows' own DLLs.
-for exe in build-windows/tintlab-os2.exe build-windows/tintlab-dos.exe build-windows/tintlab-picture.exe; do
+for exe in build-windows/tintlab-os2.exe build-windows/tintlab-dos.exe build-windows/tintlab-picture.exe \
+  build-windows/tintlab-apply.exe; do
   dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u | tr '\n' ' ')
   for dll in $dlls; do
     case "$dll" in

@@ -20,8 +20,10 @@ test=(libgtest-dev libvterm-dev valgrind clang libclang-rt-14-dev clang-format s
 # and man to read the installed manual pages.
 package=(dpkg-dev lintian man-db)
 # The Windows console programs: MinGW-w64 (POSIX threads model), the
-# GoogleTest sources to build for it, and Wine to run them.
-windows=(g++-mingw-w64-x86-64-posix googletest wine wine64)
+# GoogleTest sources to build for it, and Wine to run them, with its
+# preloader (only suggested by wine64): without it about one Wine start in
+# a few thousand fails to map its shared memory and dies at once.
+windows=(g++-mingw-w64-x86-64-posix googletest wine wine64 wine64-preloader)
 # The real-mode DOS program and its test: the 32-bit C++ headers that clang
 # compiles 16-bit code against, DOSBox under a virtual X server, keys typed
 # with xdotool and screenshots taken with ImageMagick.

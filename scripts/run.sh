@@ -11,8 +11,7 @@
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 program=${TINTLAB_PROGRAM:-tintlab-os2}
-programs=(tintlab-os2 tintlab-dos tintlab-picture)
-[ -f "$repo/apply/CMakeLists.txt" ] && programs+=(tintlab-apply)
+programs=(tintlab-os2 tintlab-dos tintlab-picture tintlab-apply)
 [[ " ${programs[*]} " == *" $program "* ]] ||
   { echo "run.sh: TINTLAB_PROGRAM must be one of ${programs[*]}, not \"$program\"" >&2; exit 2; }
 

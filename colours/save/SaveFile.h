@@ -84,6 +84,23 @@ struct SaveReport {
 // removed is named in the report.
 bool SaveStatementFile(const char* name, const char* statement, SaveReport& report);
 
+// What a save puts into the file where the caller composes it whole (a
+// configuration file with its Colors line changed), and whether the old
+// content is kept as NAME.bak whatever it holds, an empty file too.
+// utf8Name: on Windows the name (and the copy's name in the report) is
+// UTF-8, as a command line gives it, not code page 437 as the console
+// shows a typed name; elsewhere names are bytes either way.
+struct SaveContent {
+    const char* bytes = nullptr;
+    std::size_t length = 0;
+    bool alwaysKeepOld = false;
+    bool utf8Name = false;
+};
+
+// Saves exactly these bytes into the named file, by every rule of
+// SaveStatementFile above.
+bool SaveContentFile(const char* name, const SaveContent& content, SaveReport& report);
+
 // The longest file that a save writes: the comment line, "Colors" and
 // twelve numbers of up to ten digits, each line ending in CR LF.
 inline constexpr std::size_t kLongestTintLabFile = sizeof kSavedFileComment - 1 + 2 + 6 + 12 * 11 + 2;

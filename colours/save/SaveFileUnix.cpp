@@ -624,7 +624,7 @@ struct OldContent {
 // group or the attributes, no group bits). reader is the file open for
 // reading, or -1 with readError.
 bool KeepOldContent(const SaveTarget& t, int reader, int readError, OldContent& old, SaveReport& report) {
-    if (t.st.st_size == 0) return true;
+    if (t.st.st_size == 0 && !t.alwaysKeepOld) return true;
     const std::size_t pathLength = std::strlen(t.path);
     static_assert(sizeof report.backup >= sizeof t.path + sizeof kBackupSuffix - 1);
     std::memcpy(report.backup, t.path, pathLength);
@@ -633,7 +633,7 @@ bool KeepOldContent(const SaveTarget& t, int reader, int readError, OldContent& 
     const ssize_t got = ReadStart(reader, old.bytes, sizeof old.bytes);
     if (got < 0) return BackupFailed(report, errno);
     old.size = static_cast<std::size_t>(got);
-    if (got == 0 || IsTintLabFile(old.bytes, old.size)) return true;
+    if (!t.alwaysKeepOld && (got == 0 || IsTintLabFile(old.bytes, old.size))) return true;
     if (t.object.Open()) {
         report.backup[0] = '\0';
         return Refuse(report, kNoNameForCopy);
@@ -966,11 +966,9 @@ void ShowBackupAsTyped(const char* typed, const char* expanded, SaveReport& repo
 }
 
 // Saves under the name as the system takes it.
-bool SaveNamed(const char* name, const char* statement, SaveReport& report) {
-    const TintLabFile file = ComposeTintLabFile(statement);
-    if (file.length == 0) return Fail(report, EOVERFLOW);
-    const char* content = file.bytes;
-    const std::size_t size = file.length;
+bool SaveNamed(const char* name, const SaveContent& saved, SaveReport& report) {
+    const char* const content = saved.bytes;
+    const std::size_t size = saved.length;
 
     SaveTarget found;
     if (!FindTarget(name, found, report)) return false;
@@ -988,6 +986,7 @@ bool SaveNamed(const char* name, const char* statement, SaveReport& report) {
     }
     if (t->exists) FindRenameBar(*t);
     if (t == &named) t->bar.openFile = true;
+    t->alwaysKeepOld = saved.alwaysKeepOld;
     const SavePlan plan = PlanSave(t->exists, t->st.st_mode, t->st.st_nlink, t->directoryStat.st_mode);
     bool written = false;
     switch (RefineSaveWay(plan.way, t->bar)) {
@@ -1004,14 +1003,23 @@ bool SaveNamed(const char* name, const char* statement, SaveReport& report) {
 
 }  // namespace
 
-bool SaveStatementFile(const char* name, const char* statement, SaveReport& report) {
+bool SaveContentFile(const char* name, const SaveContent& content, SaveReport& report) {
     report = SaveReport{};
     if (name == nullptr || name[0] == '\0') return Refuse(report, kNoName);
     char expanded[kPathCapacity];
     if (!ExpandTypedName(name, expanded, sizeof expanded, report)) return false;
-    const bool written = SaveNamed(expanded, statement, report);
+    const bool written = SaveNamed(expanded, content, report);
     ShowBackupAsTyped(name, expanded, report);
     return written;
+}
+
+bool SaveStatementFile(const char* name, const char* statement, SaveReport& report) {
+    const TintLabFile file = ComposeTintLabFile(statement);
+    if (file.length == 0) {
+        report = SaveReport{};
+        return Fail(report, EOVERFLOW);
+    }
+    return SaveContentFile(name, SaveContent{file.bytes, file.length, false}, report);
 }
 
 }  // namespace tintlab

@@ -59,8 +59,15 @@ bool BackupFailed(SaveReport& report, DWORD error) {
     return Fail(report, error);
 }
 
-// A path as messages show it: code page 437, as the console shows names.
-void NarrowName(const wchar_t* path, char* name, std::size_t capacity) {
+// A path as messages show it: code page 437, as the console shows names,
+// or UTF-8 for a name that came in UTF-8.
+void NarrowName(const wchar_t* path, char* name, std::size_t capacity, bool utf8) {
+    if (utf8) {
+        const int length =
+            WideCharToMultiByte(CP_UTF8, 0, path, -1, name, static_cast<int>(capacity), nullptr, nullptr);
+        if (length == 0) name[0] = '\0';
+        return;
+    }
     std::size_t i = 0;
     for (; path[i] != L'\0' && i + 1 < capacity; ++i) {
         const std::uint8_t byte = UnicodeToCp437(static_cast<char32_t>(path[i]));
@@ -101,8 +108,10 @@ bool IsDeviceName(const wchar_t* path) {
            stem[3] >= L'1' && stem[3] <= L'9';
 }
 
-// The name as typed, code page 437 as the console showed it, in UTF-16.
-bool WidenName(const char* name, wchar_t* path, std::size_t capacity) {
+// The name as typed, code page 437 as the console showed it (or UTF-8, as
+// the command line gives it), in UTF-16.
+bool WidenName(const char* name, wchar_t* path, std::size_t capacity, bool utf8) {
+    if (utf8) return MultiByteToWideChar(CP_UTF8, 0, name, -1, path, static_cast<int>(capacity)) != 0;
     std::size_t i = 0;
     for (; name[i] != '\0'; ++i) {
         if (i + 1 >= capacity) return false;
@@ -162,7 +171,7 @@ bool MakeTemporary(const wchar_t* target, wchar_t* temp, DWORD& error) {
 }
 
 // The content into a new temporary file in the target's directory, flushed.
-bool WriteTemporary(const wchar_t* target, const char* statement, wchar_t* temp, DWORD& error) {
+bool WriteTemporary(const wchar_t* target, const SaveContent& content, wchar_t* temp, DWORD& error) {
     if (!MakeTemporary(target, temp, error)) return false;
     HANDLE file = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -170,8 +179,7 @@ bool WriteTemporary(const wchar_t* target, const char* statement, wchar_t* temp,
         DeleteFileW(temp);
         return false;
     }
-    const TintLabFile content = ComposeTintLabFile(statement);
-    bool ok = content.length > 0 && WriteAll(file, content.bytes, content.length, error);
+    bool ok = WriteAll(file, content.bytes, content.length, error);
     if (ok && !FlushFileBuffers(file)) {
         error = GetLastError();
         ok = false;
@@ -205,12 +213,12 @@ bool HoldsForeignContent(const wchar_t* target, bool& foreign, DWORD& error) {
 
 // Copies the file's old content to NAME.bak beside it, through a temporary
 // file moved over that name, so that an older copy is replaced whole.
-bool KeepBackup(const wchar_t* target, SaveReport& report) {
+bool KeepBackup(const wchar_t* target, SaveReport& report, bool utf8) {
     wchar_t backup[kPathCapacity];
     if (std::wcslen(target) + 5 > kPathCapacity) return BackupFailed(report, ERROR_FILENAME_EXCED_RANGE);
     std::wcscpy(backup, target);
     std::wcscat(backup, L".bak");
-    NarrowName(backup, report.backup, sizeof report.backup);
+    NarrowName(backup, report.backup, sizeof report.backup, utf8);
     wchar_t temp[kPathCapacity];
     DWORD error = 0;
     if (!MakeTemporary(target, temp, error)) return BackupFailed(report, error);
@@ -277,7 +285,7 @@ bool WriteBackFromCopy(HANDLE file, const wchar_t* copyPath) {
 // part-way writes the old content back (from memory for a file that
 // TintLab wrote, from NAME.bak for another); where that fails too, the
 // report says that the file may be damaged.
-bool WriteInPlace(const wchar_t* target, const char* statement, SaveReport& report) {
+bool WriteInPlace(const wchar_t* target, const SaveContent& content, SaveReport& report) {
     HANDLE file = CreateFileW(target, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return Fail(report, GetLastError());
@@ -288,9 +296,8 @@ bool WriteInPlace(const wchar_t* target, const char* statement, SaveReport& repo
         CloseHandle(file);
         return Fail(report, error);
     }
-    const TintLabFile content = ComposeTintLabFile(statement);
     DWORD error = 0;
-    bool ok = content.length > 0 && Overwrite(file, content.bytes, content.length, error);
+    bool ok = Overwrite(file, content.bytes, content.length, error);
     if (ok && !FlushFileBuffers(file)) {
         report.unconfirmed = true;
         CloseHandle(file);
@@ -330,13 +337,14 @@ bool WriteInPlace(const wchar_t* target, const char* statement, SaveReport& repo
 
 }  // namespace
 
-bool SaveStatementFile(const char* name, const char* statement, SaveReport& report) {
+bool SaveContentFile(const char* name, const SaveContent& content, SaveReport& report) {
+    report = SaveReport{};
     if (name == nullptr || name[0] == '\0') {
         SetReason(report, "No file name given");
         return false;
     }
     wchar_t path[kPathCapacity];
-    if (!WidenName(name, path, kPathCapacity)) return Fail(report, ERROR_FILENAME_EXCED_RANGE);
+    if (!WidenName(name, path, kPathCapacity, content.utf8Name)) return Fail(report, ERROR_FILENAME_EXCED_RANGE);
     if (IsDeviceName(path)) {
         SetReason(report, "Not a regular file (a device name)");
         return false;
@@ -387,11 +395,11 @@ bool SaveStatementFile(const char* name, const char* statement, SaveReport& repo
     if (exists) {
         bool foreign = false;
         if (!HoldsForeignContent(target, foreign, error)) return BackupFailed(report, error);
-        if (foreign && !KeepBackup(target, report)) return false;
-        if (linked) return WriteInPlace(target, statement, report);
+        if ((foreign || content.alwaysKeepOld) && !KeepBackup(target, report, content.utf8Name)) return false;
+        if (linked) return WriteInPlace(target, content, report);
     }
     wchar_t temp[kPathCapacity];
-    if (!WriteTemporary(target, statement, temp, error)) return Fail(report, error);
+    if (!WriteTemporary(target, content, temp, error)) return Fail(report, error);
     bool placed = exists && ReplaceFileW(target, temp, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
     if (!placed) placed = MoveFileExW(temp, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
     if (!placed) {
@@ -401,6 +409,15 @@ bool SaveStatementFile(const char* name, const char* statement, SaveReport& repo
     }
     report.written = true;
     return true;
+}
+
+bool SaveStatementFile(const char* name, const char* statement, SaveReport& report) {
+    const TintLabFile file = ComposeTintLabFile(statement);
+    if (file.length == 0) {
+        report = SaveReport{};
+        return Fail(report, ERROR_BUFFER_OVERFLOW);
+    }
+    return SaveContentFile(name, SaveContent{file.bytes, file.length, false}, report);
 }
 
 }  // namespace tintlab

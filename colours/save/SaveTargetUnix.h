@@ -54,6 +54,7 @@ struct SaveTarget {
     Fd object;
     char linkText[PATH_MAX] = {};  // the magic link's text, where it is a path
     RenameBar bar;
+    bool alwaysKeepOld = false;  // a save's copy of the old content even where TintLab wrote it
 };
 
 // Walks the name one component at a time from the directory it starts in,

@@ -31,6 +31,12 @@ const std::vector<std::string> kArguments = {"96", "9", "10", "11", "14", "12", 
 const std::vector<unsigned> kSlots = {96, 9, 10, 11, 14, 12, 48, 7};
 const char kStatus[] = "Current work area: Border colour (#096=$60)";
 
+// The test plays the terminal: the emulator answers nothing itself.
+SessionOptions Playing(SessionOptions options) {
+    options.silent = true;
+    return options;
+}
+
 bool Asked(const PtySession& s) { return s.Output().find(kColoursRequest) != std::string::npos; }
 
 // Plays the terminal: answers with these bytes as soon as the whole
@@ -116,7 +122,7 @@ TEST_P(ColourQueryE2E, TheTerminalsAnswerDecidesWhereNothingElseDoes) {
     };
     for (const Case& c : cases) {
         const std::string where = std::string(c.name) + ": ";
-        PtySession s(Launch(GetParam().path, kArguments, c.environment));
+        PtySession s(Playing(Launch(GetParam().path, kArguments, c.environment)));
         Answer(s, c.answers != nullptr ? c.answers : "");
         const auto asked = Clock::now();
         ASSERT_TRUE(s.WaitForText(kStatus, 5s)) << where << s.ScreenText();
@@ -170,6 +176,7 @@ TEST_P(ColourQueryE2E, KeysTypedWhileTheTerminalIsAskedAreKept) {
     const TempDirectory dir;
     SessionOptions options = Launch(GetParam().path, kArguments, {"TERM=xterm-256color", "COLORTERM"});
     options.directory = dir.Path();
+    options.silent = true;
     PtySession s(options);
     Answer(s, "\x1b[C\x1bP1$r0;38;2;1;2;3m\x1b\\\x1b[C\x1bP1+r524742\x1b\\\x1b\x1b[?62;22c");
     ASSERT_TRUE(s.WaitForText("[y/N]?")) << s.ScreenText();
@@ -199,7 +206,8 @@ TEST_P(ColourQueryE2E, ALateAnswerPaintsAgainAndNoPartOfItIsAKey) {
     };
     for (const Case& c : cases) {
         const std::string where = std::string(c.name) + ": ";
-        PtySession s(Launch(GetParam().path, kArguments, {"TERM=xterm-256color", "COLORTERM", "ESCDELAY=20"}));
+        PtySession s(
+            Playing(Launch(GetParam().path, kArguments, {"TERM=xterm-256color", "COLORTERM", "ESCDELAY=20"})));
         Answer(s, "");
         ASSERT_TRUE(s.WaitForText(kStatus)) << where << s.ScreenText();
         EXPECT_EQ(ColourProblems(s, false, GetParam().os2), "") << where;
@@ -220,7 +228,7 @@ TEST_P(ColourQueryE2E, ALateAnswerPaintsAgainAndNoPartOfItIsAKey) {
 // A late answer without the device attributes behind it (they were lost):
 // the editor is painted again when the late wait ends, not on their arrival.
 TEST_P(ColourQueryE2E, ALateAnswerWithoutItsFenceIsTakenWhenTheWaitEnds) {
-    PtySession s(Launch(GetParam().path, kArguments, {"TERM=xterm-256color", "COLORTERM"}));
+    PtySession s(Playing(Launch(GetParam().path, kArguments, {"TERM=xterm-256color", "COLORTERM"})));
     Answer(s, "");
     ASSERT_TRUE(s.WaitForText(kStatus)) << s.ScreenText();
     s.Send("\x1bP1$r0;38:2::1:2:3m\x1b\\");
@@ -234,7 +242,7 @@ TEST_P(ColourQueryE2E, ALateAnswerWithoutItsFenceIsTakenWhenTheWaitEnds) {
 TEST_P(ColourQueryE2E, UnderScreensNamesTheMouseWaitsForWhoTheTerminalIs) {
     // TERM=screen is GNU screen, which gets no mouse, until the terminal
     // says it is tmux, however late: then the editor asks for the mouse.
-    PtySession s(Launch(GetParam().path, kArguments, {"TERM=screen", "COLORTERM"}));
+    PtySession s(Playing(Launch(GetParam().path, kArguments, {"TERM=screen", "COLORTERM"})));
     ASSERT_TRUE(s.WaitUntil([&] { return s.Output().find("\x1b[>c\x1b[>q\x1b[c") != std::string::npos; }));
     EXPECT_EQ(s.Output().find("\x1bP"), std::string::npos) << "screen is asked only who it is";
     ASSERT_TRUE(s.WaitForText(kStatus)) << s.ScreenText();
@@ -251,7 +259,8 @@ TEST_P(ColourQueryE2E, AnEscAndAKeyWhileAnswersAreAwaitedStayTwoKeys) {
     // The terminal answers nothing; the Esc, which might begin an answer, is
     // held until the next key, which comes later than the key wait: Esc
     // leaves the editor and the key answers the question.
-    PtySession s(Launch(GetParam().path, kArguments, {"TERM=xterm-256color", "COLORTERM", "ESCDELAY=20"}));
+    PtySession s(
+        Playing(Launch(GetParam().path, kArguments, {"TERM=xterm-256color", "COLORTERM", "ESCDELAY=20"})));
     Answer(s, "");
     ASSERT_TRUE(s.WaitForText(kStatus)) << s.ScreenText();
     s.Send("\x1b");
@@ -273,7 +282,7 @@ TEST_P(ColourQueryE2E, KeysInTheSameReadAsTheLastAnswerAreKept) {
         {"\x1b[?6c\x1b[6~", "Current work area: Current Settings window"},
     };
     for (const auto& c : cases) {
-        PtySession s(Launch(GetParam().path, kArguments, {"TERM=xterm-256color", "COLORTERM"}));
+        PtySession s(Playing(Launch(GetParam().path, kArguments, {"TERM=xterm-256color", "COLORTERM"})));
         Answer(s, c.answers);
         ASSERT_TRUE(s.WaitForText(c.status)) << c.status << "\n" << s.ScreenText();
         Leave(s, c.status);
@@ -285,7 +294,7 @@ TEST_P(ColourQueryE2E, KeysInTheSameReadAsTheLastAnswerAreKept) {
 // as that has come, not after the late wait (1.5 s) for attributes that
 // never come.
 TEST_P(ColourQueryE2E, AtTheEndAttributesThatNeverCameAreNotAwaited) {
-    PtySession s(Launch(GetParam().path, kArguments, {"TERM=Eterm", "COLORTERM=truecolor"}));
+    PtySession s(Playing(Launch(GetParam().path, kArguments, {"TERM=Eterm", "COLORTERM=truecolor"})));
     ASSERT_TRUE(s.WaitUntil([&] { return s.Output().find("\x1b[6n") != std::string::npos; }));
     s.Send("\x1b[1;1R");
     ASSERT_TRUE(s.WaitForText(kStatus)) << s.ScreenText();
@@ -306,7 +315,7 @@ TEST_P(ColourQueryE2E, AtTheEndAttributesThatNeverCameAreNotAwaited) {
 }
 
 TEST_P(ColourQueryE2E, ASignalDuringTheWaitRestoresTheTerminal) {
-    PtySession s(Launch(GetParam().path, kArguments, {"TERM=xterm-256color", "COLORTERM"}));
+    PtySession s(Playing(Launch(GetParam().path, kArguments, {"TERM=xterm-256color", "COLORTERM"})));
     Answer(s, "");
     s.Signal(SIGTERM);
     const int status = s.WaitExit();
@@ -317,10 +326,7 @@ TEST_P(ColourQueryE2E, ASignalDuringTheWaitRestoresTheTerminal) {
     EXPECT_TRUE(s.CursorVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, ColourQueryE2E, ::testing::ValuesIn(kPrograms),
-                         [](const ::testing::TestParamInfo<Program>& p) {
-                             return std::string(p.param.os2 ? "Os2" : "Dos");
-                         });
+INSTANTIATE_TEST_SUITE_P(Programs, ColourQueryE2E, ::testing::ValuesIn(kPrograms), ProgramTestName);
 
 }  // namespace
 }  // namespace tintlab::e2e

@@ -117,7 +117,7 @@ TEST_P(ConsoleE2E, StopAndContinueGiveTheTerminalBackAndRepaint) {
     options.asJob = true;
     PtySession s(options);
     ASSERT_TRUE(s.WaitForText("keys:"));
-    s.Signal(SIGTSTP);
+    s.StopForeground();
     ASSERT_TRUE(s.WaitUntil([&] { return !s.AltScreen(); })) << "the shell's screen while stopped";
     EXPECT_TRUE(ModesEqual(s.Modes(), s.ModesBefore()));
     ASSERT_TRUE(s.WaitUntil([&] { return s.Stopped(); })) << "stopped";
@@ -189,10 +189,7 @@ TEST_P(ConsoleE2E, HangUpEndsTheProgram) {
     EXPECT_NE(status, -1) << "the program ends without spinning";
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, ConsoleE2E, ::testing::ValuesIn(kPrograms),
-                         [](const ::testing::TestParamInfo<Program>& p) {
-                             return std::string(p.param.os2 ? "Os2" : "Dos");
-                         });
+INSTANTIATE_TEST_SUITE_P(Programs, ConsoleE2E, ::testing::ValuesIn(kPrograms), ProgramTestName);
 
 }  // namespace
 }  // namespace tintlab::e2e

@@ -260,7 +260,7 @@ TEST_P(EdgesE2E, WithOutputSuspendedASignalStillEndsTheProgram) {
         }
         s.SuspendOutput(true);
         if (c.steps == Steps::StopContinueTerm) {
-            s.Signal(SIGTSTP);
+            s.StopForeground();
             ASSERT_TRUE(s.WaitUntil([&] { return ModesEqual(s.Modes(), s.ModesBefore()); })) << c.label;
             ASSERT_TRUE(ContinueUntilTaken(s)) << c.label;
         }
@@ -293,7 +293,7 @@ TEST_P(EdgesE2E, OnlyARealStopPaintsAgain) {
         s.Settle();
         const std::size_t before = s.Output().size();
         if (c.stopped) {
-            s.Signal(SIGTSTP);
+            s.StopForeground();
             ASSERT_TRUE(s.WaitUntil([&] { return ModesEqual(s.Modes(), s.ModesBefore()); })) << where;
             ASSERT_TRUE(ContinueUntilTaken(s)) << where;
         } else {
@@ -373,13 +373,8 @@ TEST_P(EdgesE2E, StoppedThenBgThenFgShowsEachPhaseAgain) {
         shell.Send(command + "\r");
         ASSERT_TRUE(shell.WaitForText("Border colour (#112=$70)")) << where << "\n" << shell.ScreenText();
         GoTo(shell, phase, "sav");
-        pid_t pid = 0;
-        ASSERT_TRUE(shell.WaitUntil([&] {
-            pid = shell.ForegroundGroup();
-            return pid > 0 && pid != shell.Pid();
-        })) << where;
-
-        kill(pid, SIGTSTP);
+        const pid_t pid = StopShellJob(shell);
+        ASSERT_NE(pid, 0) << where;
         ASSERT_TRUE(shell.WaitForText("Stopped")) << where << "\n" << shell.ScreenText();
         EXPECT_FALSE(shell.AltScreen()) << where;
         const long switches = VoluntarySwitches(pid);
@@ -437,7 +432,7 @@ TEST_P(EdgesE2E, AContinueWhileTheStopIsHandledCancelsIt) {
         GoTo(s, phase, "");
         s.Settle();
         s.SuspendOutput(true);
-        s.Signal(SIGTSTP);
+        s.StopForeground();
         ASSERT_TRUE(s.WaitUntil([&] { return ModesEqual(s.Modes(), s.ModesBefore()); })) << where;
         s.Signal(SIGCONT);
         s.SuspendOutput(false);
@@ -464,7 +459,7 @@ TEST_P(EdgesE2E, AStopThatCannotHappenLeavesTheTerminalTaken) {
         GoTo(s, phase, "sav");
         s.Settle();
         const std::size_t before = s.Output().size();
-        s.Signal(SIGTSTP);
+        s.StopForeground();
         // Painted again once the terminal is taken: the screen or the page.
         ASSERT_TRUE(s.WaitUntil([&] {
             return s.Output().find(phase == Phase::Editor ? "\x1b[2J" : kHeading, before) != std::string::npos;
@@ -676,10 +671,7 @@ TEST_P(EdgesE2E, MissingConfigurationFileStopsBeforeTheEditor) {
     EXPECT_TRUE(DirectoryEntries(dir.Path()).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, EdgesE2E, ::testing::ValuesIn(kPrograms),
-                         [](const ::testing::TestParamInfo<Program>& p) {
-                             return std::string(p.param.os2 ? "Os2" : "Dos");
-                         });
+INSTANTIATE_TEST_SUITE_P(Programs, EdgesE2E, ::testing::ValuesIn(kPrograms), ProgramTestName);
 
 }  // namespace
 }  // namespace tintlab::e2e

@@ -238,6 +238,20 @@ inline bool ShowsArea(const PtySession& s, int slot, unsigned value) {
 }
 inline bool ShowsArea(const PtySession& s, int slot) { return s.RowText(25) == StatusLine(slot); }
 
+// Under a shell: once the job it started has the terminal, stops it
+// (PtySession::StopForeground). The job's process group, or 0 where no job
+// came to the front.
+inline pid_t StopShellJob(PtySession& shell) {
+    pid_t job = 0;
+    const bool inFront = shell.WaitUntil([&] {
+        job = shell.ForegroundGroup();
+        return job > 0 && job != shell.Pid();
+    });
+    if (!inFront) return 0;
+    shell.StopForeground();
+    return job;
+}
+
 // The terminal as it was before the program: its modes, the cursor shown
 // and the user's screen, not the alternate one.
 inline void ExpectTerminalRestored(const PtySession& s, const std::string& where = "") {

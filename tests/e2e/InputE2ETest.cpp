@@ -355,10 +355,7 @@ TEST_P(InputE2E, ThePromptShowsTheNameAfterTheWindowChanges) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, InputE2E, ::testing::ValuesIn(kPrograms),
-                         [](const ::testing::TestParamInfo<Program>& p) {
-                             return std::string(p.param.os2 ? "Os2" : "Dos");
-                         });
+INSTANTIATE_TEST_SUITE_P(Programs, InputE2E, ::testing::ValuesIn(kPrograms), ProgramTestName);
 
 }  // namespace
 }  // namespace tintlab::e2e

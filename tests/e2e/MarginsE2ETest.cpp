@@ -170,10 +170,7 @@ TEST_P(MarginsE2E, WithoutXenlNoRowIsDrawnOutOfPlace) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, MarginsE2E, ::testing::ValuesIn(kPrograms),
-                         [](const ::testing::TestParamInfo<Program>& p) {
-                             return std::string(p.param.os2 ? "Os2" : "Dos");
-                         });
+INSTANTIATE_TEST_SUITE_P(Programs, MarginsE2E, ::testing::ValuesIn(kPrograms), ProgramTestName);
 
 }  // namespace
 }  // namespace tintlab::e2e

@@ -239,12 +239,7 @@ TEST_P(MouseE2E, StoppedWithoutTheMouseAndContinuedWithIt) {
     ASSERT_TRUE(shell.WaitForText(StatusLine(1))) << shell.ScreenText();
     ASSERT_TRUE(shell.MouseReported());
 
-    int foreground = 0;
-    ASSERT_TRUE(shell.WaitUntil([&] {
-        foreground = shell.ForegroundGroup();
-        return foreground > 0 && foreground != shell.Pid();
-    }));
-    kill(-foreground, SIGTSTP);
+    ASSERT_NE(StopShellJob(shell), 0);
     ASSERT_TRUE(shell.WaitForText("Stopped")) << shell.ScreenText();
     EXPECT_FALSE(shell.MouseReported()) << "the shell's terminal while stopped";
 
@@ -323,11 +318,6 @@ TEST_P(MouseE2E, ScoKeysKeepReportsOffAfterAStop) {
     shell.Send(std::string(GetParam().path) + "\r");
     ASSERT_TRUE(shell.WaitForText(StatusLine(1))) << shell.ScreenText();
     for (const char* phase : {"editor", "prompt"}) {
-        int foreground = 0;
-        ASSERT_TRUE(shell.WaitUntil([&] {
-            foreground = shell.ForegroundGroup();
-            return foreground > 0 && foreground != shell.Pid();
-        })) << phase;
         // Each step waits for output that comes after what was there.
         std::size_t from = shell.Output().size();
         const auto after = [&](const char* text) {
@@ -337,7 +327,7 @@ TEST_P(MouseE2E, ScoKeysKeepReportsOffAfterAStop) {
                 return at != std::string::npos;
             });
         };
-        kill(-foreground, SIGTSTP);
+        ASSERT_NE(StopShellJob(shell), 0) << phase;
         ASSERT_TRUE(after("Stopped")) << phase << shell.ScreenText();
         shell.Send("printf '\\033[?1000h\\033[?1004h'; fg\r");
         ASSERT_TRUE(after("\x1b[?1000h\x1b[?1004h")) << phase;
@@ -357,10 +347,7 @@ TEST_P(MouseE2E, ScoKeysKeepReportsOffAfterAStop) {
     EXPECT_NE(shell.WaitExit(), -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, MouseE2E, ::testing::ValuesIn(kPrograms),
-                         [](const ::testing::TestParamInfo<Program>& p) {
-                             return std::string(p.param.os2 ? "Os2" : "Dos");
-                         });
+INSTANTIATE_TEST_SUITE_P(Programs, MouseE2E, ::testing::ValuesIn(kPrograms), ProgramTestName);
 
 }  // namespace
 }  // namespace tintlab::e2e

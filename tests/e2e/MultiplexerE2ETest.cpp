@@ -194,6 +194,7 @@ TEST_P(MultiplexerE2E, ATerminalThatLeavesTheAlternateScreenKeepsTheShellsScreen
                             GetParam().path + "'"};
         options.environment = {"TERM=xterm-256color", "COLORTERM=truecolor"};
         options.rows = 50;
+        options.silent = true;  // the answers are the test's
         PtySession s(options);
         // The first question comes before anything else is drawn, below the
         // shell's 44 lines; a later one where the emulator's cursor is after
@@ -228,10 +229,7 @@ TEST_P(MultiplexerE2E, ATerminalThatLeavesTheAlternateScreenKeepsTheShellsScreen
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, MultiplexerE2E, ::testing::ValuesIn(kPrograms),
-                         [](const ::testing::TestParamInfo<Program>& p) {
-                             return std::string(p.param.os2 ? "Os2" : "Dos");
-                         });
+INSTANTIATE_TEST_SUITE_P(Programs, MultiplexerE2E, ::testing::ValuesIn(kPrograms), ProgramTestName);
 
 }  // namespace
 }  // namespace tintlab::e2e

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "PtySession.h"
+#include "tests/support/WineDebug.h"
 
 namespace tintlab::e2e {
 
@@ -59,6 +60,10 @@ inline const Program kPrograms[] = {
 
 // The names of tests run for each program.
 inline std::string ProgramLabel(const Program& program) { return program.os2 ? "Os2" : "Dos"; }
+// The same, as INSTANTIATE_TEST_SUITE_P takes it.
+inline std::string ProgramTestName(const ::testing::TestParamInfo<Program>& info) {
+    return ProgramLabel(info.param);
+}
 
 // The VGA text-mode palette, by PC colour number.
 inline constexpr Rgb kVga[16] = {
@@ -90,7 +95,7 @@ inline SessionOptions Launch(const Program& program, std::vector<std::string> ar
     SessionOptions options;
     if (program.way == Way::Wine) {
         options = Launch(kWine, {program.path});
-        options.environment = {std::string("WINEPREFIX=") + kWinePrefix, "WINEDEBUG=-all", "DISPLAY"};
+        options.environment = {std::string("WINEPREFIX=") + kWinePrefix, kWineDebug, "DISPLAY"};
     } else {
         options = Launch(program.path);
     }
@@ -136,6 +141,12 @@ inline void Type(PtySession& s, const Program& program, const std::string& bytes
 inline void Type(PtySession& s, const Program& program, EmulatorKey key) {
     WaitForKeyWait(s, program);
     s.Press(key);
+}
+
+// What the program wrote on standard error; under Wine without the lines
+// that Wine itself gives on every start.
+inline std::string ProgramStderr(PtySession& s, const Program& program) {
+    return program.way == Way::Wine ? WithoutWineNoise(s.Stderr()) : s.Stderr();
 }
 
 // How a line ends on the program's standard error.

@@ -77,6 +77,32 @@ void RunAsJob(int jobWriter) {
 
 }  // namespace
 
+QuestionScanner::Step QuestionScanner::Feed(char byte) {
+    const auto b = static_cast<unsigned char>(byte);
+    if (b == 0x1B) {
+        state_ = State::Escape;
+        return Step::SequenceBegins;
+    }
+    switch (state_) {
+    case State::Ground: return Step::Other;
+    case State::Escape:
+        state_ = b == '[' ? State::Csi : State::Ground;
+        csi_.clear();
+        return Step::Other;
+    case State::Csi:
+        // Controls act inside a sequence without ending it.
+        if (b < 0x20) return Step::Other;
+        if (b < 0x40) {
+            if (csi_.size() < 16) csi_ += byte;
+            return Step::Other;
+        }
+        state_ = State::Ground;
+        if ((b == 'c' && (csi_.empty() || csi_ == "0")) || (b == 'n' && csi_ == "6")) return Step::Question;
+        return Step::Other;
+    }
+    return Step::Other;
+}
+
 int PtySession::OnTermProp(int prop, void* value, void* user) {
     auto* self = static_cast<PtySession*>(user);
     const auto* v = static_cast<VTermValue*>(value);
@@ -86,7 +112,7 @@ int PtySession::OnTermProp(int prop, void* value, void* user) {
     return 1;
 }
 
-PtySession::PtySession(SessionOptions options) : repeats_(options.repeats) {
+PtySession::PtySession(SessionOptions options) : repeats_(options.repeats), silent_(options.silent) {
     winsize size{};
     size.ws_col = static_cast<unsigned short>(options.columns);
     size.ws_row = static_cast<unsigned short>(options.rows);
@@ -245,15 +271,12 @@ void PtySession::Pump(int timeoutMs) {
             const ssize_t n = read(master_, bytes, sizeof bytes);
             if (n <= 0) break;
             output_.append(bytes, static_cast<std::size_t>(n));
+            const std::string_view read(bytes, static_cast<std::size_t>(n));
             if (repeats_) {
-                const std::string shown = repeater_.Feed(std::string_view(bytes, static_cast<std::size_t>(n)));
-                vterm_input_write(vt_, shown.data(), shown.size());
+                Show(repeater_.Feed(read));
             } else {
-                vterm_input_write(vt_, bytes, static_cast<std::size_t>(n));
+                Show(read);
             }
-        }
-        // Answers of the emulator (none expected) are dropped.
-        while (vterm_output_read(vt_, bytes, sizeof bytes) > 0) {
         }
     }
     if (stderrPipe_ >= 0 && fds[1].revents != 0) {
@@ -263,6 +286,40 @@ void PtySession::Pump(int timeoutMs) {
             stderr_.append(bytes, static_cast<std::size_t>(n));
         }
     }
+}
+
+// Each escape sequence goes to the emulator on its own, so that what it
+// answers after a question is the answer to that question alone; its
+// answers to anything else are dropped.
+void PtySession::Show(std::string_view bytes) {
+    char answer[256];
+    const auto write = [&](std::size_t from, std::size_t to) {
+        if (to > from) vterm_input_write(vt_, bytes.data() + from, to - from);
+    };
+    const auto drop = [&] {
+        while (vterm_output_read(vt_, answer, sizeof answer) > 0) {
+        }
+    };
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const QuestionScanner::Step step = questions_.Feed(bytes[i]);
+        if (step == QuestionScanner::Step::SequenceBegins) {
+            write(from, i);
+            drop();
+            from = i;
+        } else if (step == QuestionScanner::Step::Question) {
+            write(from, i + 1);
+            from = i + 1;
+            const std::size_t n = vterm_output_read(vt_, answer, sizeof answer);
+            if (!silent_ && n > 0) {
+                Send(std::string_view(answer, n));
+                answered_ = Clock::now();
+            }
+            drop();
+        }
+    }
+    write(from, bytes.size());
+    drop();
 }
 
 bool PtySession::WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
@@ -347,6 +404,19 @@ void PtySession::Resize(int columns, int rows) {
 }
 
 void PtySession::Signal(int sig) { kill(programPid_, sig); }
+
+pid_t PtySession::StopForeground() {
+    WaitUntil(
+        [&] {
+            int unread = 0;
+            const bool read = ioctl(slave_, FIONREAD, &unread) != 0 || unread == 0;
+            return read && Clock::now() - answered_ >= std::chrono::milliseconds(200);
+        },
+        std::chrono::seconds(1));
+    const pid_t group = ForegroundGroup();
+    if (group > 0) kill(-group, SIGTSTP);
+    return group;
+}
 
 bool PtySession::Stopped() const {
     std::ifstream in("/proc/" + std::to_string(programPid_) + "/stat");

@@ -70,6 +70,24 @@ struct SessionOptions {
     // Without one the program leads the session itself, and its process
     // group is orphaned: the kernel discards a SIGTSTP sent to it.
     bool asJob = false;
+    // The terminal answers the two questions that every terminal answers,
+    // the primary device attributes and the cursor position, as libvterm
+    // does; silent, it answers nothing: for tests of a terminal that never
+    // answers and for those that play the terminal themselves.
+    bool silent = false;
+};
+
+// Finds in the program's output the questions that the terminal answers:
+// ESC [ c or ESC [ 0 c, and ESC [ 6 n.
+class QuestionScanner {
+public:
+    enum class Step { Other, SequenceBegins, Question };
+    Step Feed(char byte);
+
+private:
+    enum class State { Ground, Escape, Csi };
+    State state_ = State::Ground;
+    std::string csi_;  // the parameter and intermediate bytes so far
 };
 
 class PtySession {
@@ -107,12 +125,25 @@ public:
     void CursorPosition(int& column, int& row) const;
     const std::string& Output() const { return output_; }
     std::string Stderr();
+    // What has come on standard error so far, without reading on.
+    const std::string& StderrRead() const { return stderr_; }
 
     void Resize(int columns, int rows);
     void Signal(int sig);
+    // Stops what runs in front, as Ctrl-Z would where the program leaves the
+    // key to the terminal (the editor reads it as a key): SIGTSTP to the
+    // terminal's foreground process group, the job where a shell or asJob
+    // runs the program, else the program itself. As a user's stop comes
+    // later than a terminal's answers, it waits for the program to read what
+    // the terminal sent (the kernel passes the bytes on a moment after they
+    // were written: the last answer at least 200 ms ago, a second at most).
+    // The group.
+    pid_t StopForeground();
     // Waits for the program to end; the raw wait status, or -1 on time-out.
     int WaitExit(std::chrono::milliseconds limit = std::chrono::seconds(10));
     bool Running();
+    // The raw wait status once the session's leader has ended, else -1.
+    int EndStatus() const { return exited_ ? status_ : -1; }
     // Whether the program is stopped (by a signal), as a shell sees its job
     // before it continues it.
     bool Stopped() const;
@@ -135,6 +166,8 @@ public:
 
 private:
     void Pump(int timeoutMs);
+    // What the program wrote, to the emulator, and its answers back.
+    void Show(std::string_view bytes);
     static int OnTermProp(int prop, void* value, void* user);
 
     int master_ = -1;
@@ -155,6 +188,9 @@ private:
     termios before_{};
     bool repeats_ = false;
     test::RepeatExpander repeater_;
+    bool silent_ = false;
+    QuestionScanner questions_;
+    std::chrono::steady_clock::time_point answered_{};  // the last answer sent
 };
 
 bool ModesEqual(const termios& a, const termios& b);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,21 @@ public:
         : program_(program), session_(Launch(program, args, dir_.Path())) {}
 
     std::string Failure() const override { return Present(program_) ? "" : Present(program_).message(); }
-    bool WaitUntil(const std::function<bool()>& done) override { return session_.WaitUntil(done); }
+    bool WaitUntil(const std::function<bool()>& done) override {
+        // Once the program has ended the screen changes no more (under Wine
+        // its console may show the last of it a moment later): no long wait
+        // for what cannot come; Dump then says how it ended.
+        const auto grace = program_.way == Way::Wine ? std::chrono::seconds(2) : std::chrono::milliseconds(200);
+        std::optional<std::chrono::steady_clock::time_point> ended;
+        session_.WaitUntil([&] {
+            if (done()) return true;
+            if (session_.Running()) return false;
+            const auto now = std::chrono::steady_clock::now();
+            if (!ended) ended = now;
+            return now - *ended > grace;
+        });
+        return done();
+    }
     std::string RowText(int row) const override { return session_.RowText(row); }
     std::string Differences(const LayoutFixture& layout, const std::vector<unsigned>& slots) const override {
         return PictureDifferences(session_, layout) + ColourDifferences(session_, layout, slots, program_);
@@ -53,7 +68,14 @@ public:
     }
     std::string RowAfterTheEnd() const override { return ""; }
     std::vector<std::string> FilesWritten() const override { return DirectoryEntries(dir_.Path()); }
-    std::string Dump() const override { return session_.ScreenText(); }
+    std::string Dump() const override {
+        std::string dump = session_.ScreenText();
+        if (session_.EndStatus() != -1) {
+            dump += "the program has ended: " + Describe(session_.EndStatus()) + "; its stderr:\n" +
+                    session_.StderrRead();
+        }
+        return dump;
+    }
 
 private:
     Program program_;

@@ -56,6 +56,7 @@ TEST_P(RepeatE2E, RepeatsOnlyWhereTheTerminalShowedItRepeatsRight) {
         // the repeats in front of libvterm; the others are libvterm as it is,
         // which loses its margin after a repeat that ends next to it.
         options.repeats = c.repeats;
+        options.silent = true;  // the answers are the test's
         PtySession s(options);
         if (c.probed) {
             const std::string_view last = c.colourAsked ? "\x1b[c" : kProbeEnd;
@@ -95,6 +96,7 @@ TEST_P(RepeatE2E, RepeatsOnlyWhereTheTerminalShowedItRepeatsRight) {
 TEST_P(RepeatE2E, AnAnswerSplitAfterItsEscIsNoKey) {
     SessionOptions options = Launch(GetParam().path, {}, {"TERM=xterm-256color", "COLORTERM=truecolor"});
     options.repeats = true;
+    options.silent = true;  // the answers are the test's
     PtySession s(options);
     ASSERT_TRUE(s.WaitUntil([&] { return s.Output().find(kProbeEnd) != std::string::npos; })) << "no probe came";
     s.Send("\x1b[1;1R");
@@ -116,10 +118,7 @@ TEST_P(RepeatE2E, AnAnswerSplitAfterItsEscIsNoKey) {
     EXPECT_EQ(Describe(s.WaitExit()), "exit 0");
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, RepeatE2E, ::testing::ValuesIn(kPrograms),
-                         [](const ::testing::TestParamInfo<Program>& p) {
-                             return std::string(p.param.os2 ? "Os2" : "Dos");
-                         });
+INSTANTIATE_TEST_SUITE_P(Programs, RepeatE2E, ::testing::ValuesIn(kPrograms), ProgramTestName);
 
 }  // namespace
 }  // namespace tintlab::e2e

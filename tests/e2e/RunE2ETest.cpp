@@ -74,7 +74,7 @@ TEST_P(RunE2E, BuiltInStatementStaysOnTheScreenAfterNo) {
         EXPECT_EQ(column, 1);
     }
     ExpectTerminalRestored(s);
-    EXPECT_EQ(s.Stderr(), "");
+    EXPECT_EQ(ProgramStderr(s, GetParam()), "");
     EXPECT_TRUE(DirectoryEntries(dir.Path()).empty());
 }
 
@@ -304,8 +304,9 @@ TEST_P(RunE2E, SmallWindowGetsOneLineAndExitOne) {
         const std::string expected = std::string(GetParam().name) +
                                      ": the colour editor needs a window of at least 80x25; this one is 79x24" +
                                      LineEnd(GetParam());
-        s.WaitUntil([&] { return s.Stderr().find('\n') != std::string::npos; }, std::chrono::seconds(5));
-        EXPECT_EQ(s.Stderr(), expected) << args.size();
+        s.WaitUntil([&] { return ProgramStderr(s, GetParam()).find('\n') != std::string::npos; },
+                    std::chrono::seconds(5));
+        EXPECT_EQ(ProgramStderr(s, GetParam()), expected) << args.size() << "\n" << s.Stderr();
         EXPECT_EQ(s.ScreenText().find("Current work area"), std::string::npos);
     }
 }
@@ -331,8 +332,7 @@ TEST_P(RunE2E, LargerWindowShowsTheScreenTopLeft) {
     EXPECT_EQ(Describe(s.WaitExit()), "exit 0");
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, RunE2E, ::testing::ValuesIn(kPrograms),
-                         [](const ::testing::TestParamInfo<Program>& p) { return ProgramLabel(p.param); });
+INSTANTIATE_TEST_SUITE_P(Programs, RunE2E, ::testing::ValuesIn(kPrograms), ProgramTestName);
 
 }  // namespace
 }  // namespace tintlab::e2e

@@ -23,7 +23,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -88,6 +90,26 @@ void BecomeNobody() {
     if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(125);
 }
 
+// A copy of the program that nobody can run: the build may lie in a
+// directory that only its owner may enter (a clone in root's home, or in
+// what mktemp -d made).
+class CopyForNobody {
+public:
+    explicit CopyForNobody(const std::string& program) : path_(dir_ / program.substr(program.rfind('/') + 1)) {
+        namespace fs = std::filesystem;
+        std::error_code error;
+        fs::copy_file(program, path_, error);
+        EXPECT_FALSE(error) << "cannot copy " << program << ": " << error.message();
+        EXPECT_EQ(chmod(dir_.Path().c_str(), 0755), 0);
+        EXPECT_EQ(chmod(path_.c_str(), 0755), 0);
+    }
+    const std::string& Path() const { return path_; }
+
+private:
+    const TempDirectory dir_;
+    const std::string path_;
+};
+
 class SaveE2E : public ::testing::TestWithParam<Program> {
 protected:
     void Run(const SaveCase& c) {
@@ -95,13 +117,16 @@ protected:
         TempDirectory dir;
         ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
         if (c.setup) c.setup(dir);
-        SessionOptions options = Launch(GetParam().path);
+        const bool becomeNobody = c.asNobody && geteuid() == 0;
+        std::optional<CopyForNobody> copy;
+        if (becomeNobody) copy.emplace(GetParam().path);
+        SessionOptions options = Launch(becomeNobody ? copy->Path().c_str() : GetParam().path);
         options.argv.insert(options.argv.begin(), c.wrapper.begin(), c.wrapper.end());
         // The leak check of a sanitizer build cannot run under a tracer.
         if (!c.wrapper.empty()) options.environment.push_back("LSAN_OPTIONS=detect_leaks=0");
         options.directory = dir.Path();
         if (c.homeInside) options.environment.push_back("HOME=" + (dir / "home"));
-        if (c.asNobody && geteuid() == 0) options.inChild = BecomeNobody;
+        if (becomeNobody) options.inChild = BecomeNobody;
         if (c.inChild) options.inChild = c.inChild;
         PtySession s(options);
         ASSERT_TRUE(s.WaitForText("Current work area:")) << s.ScreenText() << s.Stderr();
@@ -886,6 +911,7 @@ TEST_P(SaveE2E, FailedSaveKeepsTheOldFileAndSaysWhy) {
         WriteBytes(dir / "old.cfg", kForeign);
         SessionOptions options = Launch(GetParam().path);
         options.directory = dir.Path();
+        std::optional<CopyForNobody> copy;
         switch (c.fault) {
         case Fault::FileSizeLimit:
             // The program itself must keep SIGXFSZ from ending it.
@@ -899,6 +925,8 @@ TEST_P(SaveE2E, FailedSaveKeepsTheOldFileAndSaysWhy) {
                 // Root writes anywhere: run as nobody in a directory of nobody's.
                 ASSERT_EQ(chown(dir.Path().c_str(), kNobody, kNobody), 0);
                 ASSERT_EQ(chown((dir / "old.cfg").c_str(), kNobody, kNobody), 0);
+                copy.emplace(GetParam().path);
+                options.argv[0] = copy->Path();
                 options.inChild = BecomeNobody;
             }
             ASSERT_EQ(chmod(dir.Path().c_str(), 0555), 0);
@@ -944,10 +972,7 @@ TEST_P(SaveE2E, SavingKeepsTheFilesMode) {
     EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"private.cfg", "private.cfg.bak"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, SaveE2E, ::testing::ValuesIn(kPrograms),
-                         [](const ::testing::TestParamInfo<Program>& p) {
-                             return std::string(p.param.os2 ? "Os2" : "Dos");
-                         });
+INSTANTIATE_TEST_SUITE_P(Programs, SaveE2E, ::testing::ValuesIn(kPrograms), ProgramTestName);
 
 }  // namespace
 }  // namespace tintlab::e2e

@@ -57,8 +57,7 @@ TEST_P(StatementE2E, EveryOtherAnswerWritesNothing) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, StatementE2E, ::testing::ValuesIn(kPrograms),
-                         [](const ::testing::TestParamInfo<Program>& p) { return ProgramLabel(p.param); });
+INSTANTIATE_TEST_SUITE_P(Programs, StatementE2E, ::testing::ValuesIn(kPrograms), ProgramTestName);
 
 }  // namespace
 }  // namespace tintlab::e2e

@@ -228,12 +228,7 @@ TEST_P(TerminalsE2E, StoppedByAJobControlShellAndContinued) {
     ASSERT_TRUE(shell.WaitForText("Current work area: Border colour")) << shell.ScreenText();
 
     // What Ctrl-Z would send, had the editor not taken the key for itself.
-    int foreground = 0;
-    ASSERT_TRUE(shell.WaitUntil([&] {
-        foreground = shell.ForegroundGroup();
-        return foreground > 0 && foreground != shell.Pid();
-    }));
-    kill(-foreground, SIGTSTP);
+    ASSERT_NE(StopShellJob(shell), 0);
     ASSERT_TRUE(shell.WaitForText("Stopped")) << shell.ScreenText();
     EXPECT_FALSE(shell.AltScreen()) << "the shell's screen while stopped";
     EXPECT_TRUE(shell.CursorVisible());
@@ -272,10 +267,7 @@ TEST_P(TerminalsE2E, DroppedLinkWhileTheNameIsTypedWritesNothing) {
     EXPECT_TRUE(DirectoryEntries(dir.Path()).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, TerminalsE2E, ::testing::ValuesIn(kPrograms),
-                         [](const ::testing::TestParamInfo<Program>& p) {
-                             return std::string(p.param.os2 ? "Os2" : "Dos");
-                         });
+INSTANTIATE_TEST_SUITE_P(Programs, TerminalsE2E, ::testing::ValuesIn(kPrograms), ProgramTestName);
 
 }  // namespace
 }  // namespace tintlab::e2e

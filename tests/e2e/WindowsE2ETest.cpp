@@ -107,7 +107,7 @@ TEST_P(WindowsE2E, ConfigurationNamedOutsideTheAnsiCodePage) {
         const std::string line = "\"no-" + name + "\": No such file or directory";
         PtySession missing(Launch(GetParam(), {"no-" + name}, dir.Path()));
         EXPECT_EQ(Describe(missing.WaitExit()), "exit 1") << name;
-        missing.WaitUntil([&] { return missing.Stderr().find('\n') != std::string::npos; },
+        missing.WaitUntil([&] { return ProgramStderr(missing, GetParam()).find('\n') != std::string::npos; },
                           std::chrono::seconds(5));
         EXPECT_NE(missing.Stderr().find(line), std::string::npos) << missing.Stderr();
         EXPECT_EQ(missing.ScreenText().find("Colour configuration program"), std::string::npos) << "no usage text";
@@ -376,8 +376,7 @@ TEST(WindowsConsoleE2E, CrashInTheFullScreenGivesTheInputModeBack) {
     EXPECT_EQ(end, user) << std::hex << end << " for " << user;
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, WindowsE2E, ::testing::ValuesIn(kPrograms),
-                         [](const ::testing::TestParamInfo<Program>& p) { return ProgramLabel(p.param); });
+INSTANTIATE_TEST_SUITE_P(Programs, WindowsE2E, ::testing::ValuesIn(kPrograms), ProgramTestName);
 
 }  // namespace
 }  // namespace tintlab::e2e

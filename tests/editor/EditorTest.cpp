@@ -48,14 +48,11 @@ std::vector<std::string> PreviewLog(const ColourSet& colours) {
     return reference.Log();
 }
 
-// The text of the last status line written.
-std::string LastStatus(const ScriptedConsole& console) {
-    const std::string prefix = "WriteText(Current work area: ";
-    const auto& log = console.Log();
-    for (auto it = log.rbegin(); it != log.rend(); ++it) {
-        if (it->rfind(prefix, 0) == 0) return it->substr(10, it->size() - 11);
-    }
-    return {};
+// The status line as row 25 shows it, without the blanks behind it.
+std::string StatusRow(const ScriptedConsole& console) {
+    std::string text = console.RowText(25);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
 }
 
 // A value as the status line shows it, for a value from 0 to 255.
@@ -161,8 +158,7 @@ TEST_F(Editor, KeyScriptsChangeSlotsAndWorkArea) {
 
         EXPECT_EQ(colours.slots, expected.slots);
         EXPECT_EQ(colours.variant, c.variant);
-        const std::string status = LaterStatus(c.area, c.shown);
-        EXPECT_EQ(LastStatus(console), status);
+        const std::string status = FirstStatus(c.area, c.shown);
         // Row 25 holds the last line and nothing of an earlier one.
         EXPECT_EQ(console.RowText(25), status + std::string(80 - status.size(), ' '));
         EXPECT_EQ(console.View().Attribute(), 7);
@@ -352,7 +348,7 @@ TEST_F(Editor, ClickOffThePreviewDoesNothing) {
             ColourSet expected = kBuiltInColours;
             expected.slots[1] = 10;
             EXPECT_EQ(colours.slots, expected.slots);
-            EXPECT_EQ(LastStatus(console), LaterStatus(2, "#010=$0A"));
+            EXPECT_EQ(StatusRow(console), FirstStatus(2, "#010=$0A"));
         }
     }
 }
@@ -391,7 +387,7 @@ TEST_F(Editor, WheelStepsLikePageUpAndPageDown) {
         EXPECT_EQ(withoutReads(wheel.Log()), withoutReads(paged.Log()));
         const std::string last = LaterStatus(static_cast<int>(count), "#007=$07");
         EXPECT_EQ(AfterEvent(wheel.Log(), 0), StatusEntries(last));
-        EXPECT_EQ(LastStatus(wheel), LaterStatus(2, "#009=$09"));
+        EXPECT_EQ(StatusRow(wheel), FirstStatus(2, "#009=$09"));
         EXPECT_EQ(wheeled.slots, colours.slots);
     }
 }
@@ -404,7 +400,7 @@ TEST_F(Editor, PointerEventsNeverBreakAnExtendedKey) {
     console_.Type({kScanRight});
     Run("");
     EXPECT_EQ(colours_.slots[0], 113u);
-    EXPECT_EQ(LastStatus(console_), LaterStatus(1, "#113=$71"));
+    EXPECT_EQ(StatusRow(console_), FirstStatus(1, "#113=$71"));
 }
 
 }  // namespace

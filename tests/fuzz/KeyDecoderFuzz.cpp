@@ -1,7 +1,7 @@
 // Feeds arbitrary terminal input to the key decoder and checks what the
 // editor relies on: every 0 is followed by a known scan code, an Esc byte
 // reaches the program only as the Esc key, and a mouse report comes only
-// where asked for, as an SGR report that is a cell or nothing.
+// where asked for, as an SGR or X10 report that is a cell or nothing.
 //
 // The first input byte is the "time passes" marker: wherever it occurs
 // later, the key wait runs out instead of that byte arriving. Its lowest
@@ -39,10 +39,11 @@ Delivered Drain(KeyDecoder& decoder) {
     while (decoder.HasKey()) {
         if (decoder.NextIsMouse()) {
             const tintlab::ControlSequence report = decoder.NextMouse();
-            Check(report.kind == tintlab::SequenceKind::MouseSgr && report.prefix == '<');
-            Check(report.final == 'M' || report.final == 'm');
+            const bool sgr = report.kind == tintlab::SequenceKind::MouseSgr && report.prefix == '<' &&
+                             (report.final == 'M' || report.final == 'm');
+            Check(sgr || report.kind == tintlab::SequenceKind::MouseX10);
             tintlab::InputEvent event;
-            if (tintlab::ReadSgrMouse(report, event)) {
+            if (tintlab::ReadMouseReport(report, event)) {
                 Check(event.kind != tintlab::InputKind::Key && event.column >= 1 && event.row >= 1);
             }
             ++d.reports;

@@ -2,7 +2,8 @@
 # the text of every file under ROOT:
 #   - the layers stand on each other in this order, and a file includes
 #     nothing of a layer above its own, nor of one beside it: base/; console/
-#     and colours/ side by side; editor/; app/; picture/;
+#     and colours/ side by side; editor/; app/; picture/ and apply/ side by
+#     side;
 #   - a system's console (console/ansi/, unix/, windows/, dos/, web/) is included
 #     by console/SystemConsole.h alone, and by no other system's folder but
 #     the Unix terminal, which builds on the terminal protocol of
@@ -18,9 +19,9 @@ if(NOT ROOT)
   message(FATAL_ERROR "ROOT not given")
 endif()
 
-set(layers base console colours editor app picture)
+set(layers base console colours editor app picture apply)
 # The floor of each layer: those on one floor stand side by side.
-set(floors 0 1 1 2 3 4)
+set(floors 0 1 1 2 3 4 4)
 set(systems ansi unix windows dos web)
 set(exempt_terminal colours/save/InodeFlags.cpp picture/AnsiArt.cpp)
 set(terminal_header "[<\"](termios\\.h|sys/ioctl\\.h|term\\.h|curses\\.h|ncurses[^>\"]*)[>\"]")

@@ -9,6 +9,7 @@
 #include "picture/Picture.h"
 #include "tests/picture/RunPicture.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/WineDebug.h"
 
 namespace tintlab {
 namespace {
@@ -16,8 +17,10 @@ namespace {
 Outcome RunUnderWine(const TempDirectory& dir, const std::vector<std::string>& args) {
     std::vector<std::string> argv{TINTLAB_WINE, TINTLAB_WINDOWS_PICTURE};
     argv.insert(argv.end(), args.begin(), args.end());
-    return RunPictureProgram(dir, argv,
-                             {std::string("WINEPREFIX=") + TINTLAB_WINEPREFIX, "WINEDEBUG=-all", "DISPLAY"});
+    Outcome run =
+        RunPictureProgram(dir, argv, {std::string("WINEPREFIX=") + TINTLAB_WINEPREFIX, kWineDebug, "DISPLAY"});
+    run.err = WithoutWineNoise(run.err);
+    return run;
 }
 
 TEST(WindowsPicture, WritesTheSameArtAndSvgAsTheUnixProgram) {

@@ -133,6 +133,7 @@ case $case_name in
     listing=$(dpkg-deb -c "$subject" | awk '{ print $1, $2, $6, $7, $8 }')
     expected="drwxr-xr-x root/root ./usr/
 drwxr-xr-x root/root ./usr/bin/
+-rwxr-xr-x root/root ./usr/bin/tintlab-apply
 -rwxr-xr-x root/root ./usr/bin/tintlab-dos
 -rwxr-xr-x root/root ./usr/bin/tintlab-os2
 -rwxr-xr-x root/root ./usr/bin/tintlab-picture
@@ -143,6 +144,7 @@ drwxr-xr-x root/root ./usr/share/doc/tintlab/
 -rw-r--r-- root/root ./usr/share/doc/tintlab/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/tintlab/copyright
 drwxr-xr-x root/root ./usr/share/doc/tintlab/docs/
+-rw-r--r-- root/root ./usr/share/doc/tintlab/docs/apply.md
 -rw-r--r-- root/root ./usr/share/doc/tintlab/docs/development.md
 -rw-r--r-- root/root ./usr/share/doc/tintlab/docs/dos.md
 -rw-r--r-- root/root ./usr/share/doc/tintlab/docs/install.md
@@ -163,6 +165,7 @@ drwxr-xr-x root/root ./usr/share/doc/tintlab/docs/
 -rw-r--r-- root/root ./usr/share/doc/tintlab/docs/windows.md
 drwxr-xr-x root/root ./usr/share/man/
 drwxr-xr-x root/root ./usr/share/man/man1/
+-rw-r--r-- root/root ./usr/share/man/man1/tintlab-apply.1.gz
 lrwxrwxrwx root/root ./usr/share/man/man1/tintlab-dos.1.gz -> tintlab-os2.1.gz
 -rw-r--r-- root/root ./usr/share/man/man1/tintlab-os2.1.gz
 -rw-r--r-- root/root ./usr/share/man/man1/tintlab-picture.1.gz
@@ -185,7 +188,7 @@ lrwxrwxrwx root/root ./usr/share/man/man1/tintlab.1.gz -> tintlab-os2.1.gz"
     cmp -s "$doc/README.md" "$(dirname "$0")/../../README.md" || fail "the packaged README.md is not the repository's"
     # The binaries are stripped and hardened: PIE, read-only relocations
     # bound at start, stack protector and fortified functions.
-    for program in tintlab-os2 tintlab-dos tintlab-picture; do
+    for program in tintlab-os2 tintlab-dos tintlab-picture tintlab-apply; do
       binary=$work/root/usr/bin/$program
       expect_in "$program ELF type" "DYN (Position-Independent Executable file)" "$(readelf -h "$binary")"
       expect_in "$program dynamic flags" "BIND_NOW" "$(readelf -d "$binary")"
@@ -247,6 +250,26 @@ lrwxrwxrwx root/root ./usr/share/man/man1/tintlab.1.gz -> tintlab-os2.1.gz"
     expect_in "tintlab-picture's manual, footer" "TintLab $version" "$text"
     ;;
 
+  package.apply)
+    # The packaged tintlab-apply puts the line into a configuration file,
+    # keeps the old one, and has its manual page.
+    unpack
+    apply=$work/root/usr/bin/tintlab-apply
+    printf '; Colour configuration created by TintLab %s\r\nColors 31 27 26 30 23 29 63 79\r\n' "$version" >"$work/colours.cfg"
+    printf 'Port 2\r\nColors 112 9 10 11 14 12 48 7\r\nBaud 38400\r\n' >"$work/binkley.cfg"
+    out=$(cd "$work" && "$apply" colours.cfg binkley.cfg 2>&1 </dev/null) || fail "tintlab-apply: status $?: $out"
+    expect_eq "tintlab-apply's line" "binkley.cfg, line 2: Colors 112 9 10 11 14 12 48 7 -> Colors 31 27 26 30 23 29 63 79" "$out"
+    expect_eq "the applied file" "Port 2|Colors 31 27 26 30 23 29 63 79|Baud 38400|" "$(tr -d '\r' <"$work/binkley.cfg" | tr '\n' '|')"
+    expect_eq "the kept file" "Port 2|Colors 112 9 10 11 14 12 48 7|Baud 38400|" "$(tr -d '\r' <"$work/binkley.cfg.bak" | tr '\n' '|')"
+    status=0
+    out=$("$apply" 2>&1 </dev/null) || status=$?
+    expect_eq "tintlab-apply without names: status" 2 "$status"
+    expect_in "tintlab-apply without names" "Usage: tintlab-apply [--os2|--dos] [--force] FROM INTO" "$out"
+    text=$(read_manual -l "$work/root/usr/share/man/man1/tintlab-apply.1.gz")
+    expect_in "tintlab-apply's manual, NAME" "tintlab-apply - put BinkleyTerm colours into Binkley.Cfg itself" "$text"
+    expect_in "tintlab-apply's manual, footer" "TintLab $version" "$text"
+    ;;
+
   install.manual)
     # `cmake --install` of the plain build: man, whatis and apropos find the
     # page under both names, and man under the package's.
@@ -260,12 +283,14 @@ lrwxrwxrwx root/root ./usr/share/man/man1/tintlab.1.gz -> tintlab-os2.1.gz"
       check_manual_text "man $name" "$(read_manual -M "$manpath" "$name")"
     done
     man -M "$manpath" -w tintlab-picture >/dev/null 2>&1 || fail "man -w tintlab-picture found no page"
+    man -M "$manpath" -w tintlab-apply >/dev/null 2>&1 || fail "man -w tintlab-apply found no page"
     mandb -q "$manpath" || fail "mandb could not index $manpath"
     expect_in whatis "tintlab-dos (1)      - choose the screen colours" "$(whatis -M "$manpath" tintlab-dos 2>&1)"
     apropos=$(apropos -M "$manpath" BinkleyTerm 2>&1)
     expect_in apropos "tintlab-os2 (1)" "$apropos"
     expect_in apropos "tintlab-dos (1)" "$apropos"
     expect_in apropos "tintlab-picture (1)" "$apropos"
+    expect_in apropos "tintlab-apply (1)" "$apropos"
     ;;
 
   build.makefiles)
@@ -291,9 +316,11 @@ lrwxrwxrwx root/root ./usr/share/man/man1/tintlab.1.gz -> tintlab-os2.1.gz"
     cmake --build "$build" >"$log" 2>&1 || fail "cmake --build failed: $(tail -n 20 "$log")"
     cmake --install "$build" --prefix "$prefix" >"$log" 2>&1 || fail "cmake --install failed: $(cat "$log")"
     installed=$(cd "$prefix" && find . \( -type f -o -type l \) -printf '%p %y\n' | sort)
-    expect_eq "installed files" "./bin/tintlab-dos f
+    expect_eq "installed files" "./bin/tintlab-apply f
+./bin/tintlab-dos f
 ./bin/tintlab-os2 f
 ./bin/tintlab-picture f
+./share/man/man1/tintlab-apply.1.gz f
 ./share/man/man1/tintlab-dos.1.gz l
 ./share/man/man1/tintlab-os2.1.gz f
 ./share/man/man1/tintlab-picture.1.gz f
@@ -319,6 +346,15 @@ lrwxrwxrwx root/root ./usr/share/man/man1/tintlab.1.gz -> tintlab-os2.1.gz"
       if [ "$locale" = C ]; then square="a filled square"; else square="■"; fi
       expect_in "man in $locale" "is echoed as $square, and" "$text"
       expect_in "man in $locale, which program" "Choose tintlab-dos when your mailer runs on DOS: bit 7 of an attribute blinks." "$text"
+    done
+    # tintlab-apply's page, likewise without a warning.
+    page=$subject/tintlab-apply.1
+    for locale in C C.UTF-8; do
+      err=$(LC_ALL=$locale groff -man -t -ww -z "$page" 2>&1) || fail "groff in $locale failed on tintlab-apply.1: $err"
+      expect_eq "groff -ww in $locale, tintlab-apply.1" "" "$err"
+      text=$(LANG=$locale LC_ALL= MANWIDTH=80 man --warnings -l "$page" 2>"$work/man.err" | tr -s ' \n' ' ')
+      expect_eq "man --warnings in $locale, tintlab-apply.1" "" "$(cat "$work/man.err")"
+      expect_in "man in $locale, tintlab-apply.1" "The old content of into is always kept as into.bak beside it" "$text"
     done
     ;;
 

@@ -40,18 +40,39 @@ std::uint8_t ScriptedConsole::NextKeyByte() {
     }
 }
 
-void ScriptedConsole::Bell() { Noted({"Bell"}); }
+void ScriptedConsole::Bell() { Note("Bell"); }
 
-void ScriptedConsole::Noted(const ConsoleCall& call) {
-    std::string entry = std::string(call.operation) + "(";
-    if (call.text != nullptr) entry += call.text;
-    for (int k = 0; k < call.count; ++k) entry += (k > 0 ? "," : "") + std::to_string(call.numbers[k]);
+void ScriptedConsole::Note(const char* operation, std::initializer_list<long long> numbers) {
+    std::string entry = std::string(operation) + "(";
+    for (const long long n : numbers) entry += (entry.back() == '(' ? "" : ",") + std::to_string(n);
     log_.push_back(entry + ")");
 }
 
-int ScriptedConsole::OutputError() {
-    ScreenConsole::OutputError();
-    return outputError_;
+void ScriptedConsole::Note(const char* operation, const char* text) {
+    log_.push_back(std::string(operation) + "(" + text + ")");
 }
+
+// Each operation: its entry, then what the screen console does.
+// clang-format off
+void ScriptedConsole::InitConsole() { Note("InitConsole"); ScreenConsole::InitConsole(); }
+std::uint8_t ScriptedConsole::GetAttribute() { Note("GetAttribute"); return ScreenConsole::GetAttribute(); }
+void ScriptedConsole::SetAttribute(unsigned a) { Note("SetAttribute", {a}); ScreenConsole::SetAttribute(a); }
+void ScriptedConsole::ClearScreen() { Note("ClearScreen"); ScreenConsole::ClearScreen(); }
+void ScriptedConsole::GotoXY(int c, int r) { Note("GotoXY", {c, r}); ScreenConsole::GotoXY(c, r); }
+void ScriptedConsole::WriteText(const char* t) { Note("WriteText", t); ScreenConsole::WriteText(t); }
+void ScriptedConsole::WriteTypedText(const char* t) { Note("WriteTypedText", t); ScreenConsole::WriteTypedText(t); }
+std::uint8_t ScriptedConsole::ReadKey() { Note("ReadKey"); return ScreenConsole::ReadKey(); }
+std::uint8_t ScriptedConsole::ReadKeyEcho() { Note("ReadKeyEcho"); return ScreenConsole::ReadKeyEcho(); }
+void ScriptedConsole::ReadLine(unsigned char* b) { Note("ReadLine", {b[0]}); ScreenConsole::ReadLine(b); }
+InputEvent ScriptedConsole::ReadEvent() { Note("ReadEvent"); return ScreenConsole::ReadEvent(); }
+void ScriptedConsole::HideCursor() { Note("HideCursor"); ScreenConsole::HideCursor(); }
+CursorShape ScriptedConsole::GetCursorShape() { Note("GetCursorShape"); return ScreenConsole::GetCursorShape(); }
+void ScriptedConsole::SetCursorShape(CursorShape s) { Note("SetCursorShape", {s.first, s.last}); ScreenConsole::SetCursorShape(s); }
+void ScriptedConsole::ShowNormalCursor() { Note("ShowNormalCursor"); ScreenConsole::ShowNormalCursor(); }
+bool ScriptedConsole::BeginFullScreen() { Note("BeginFullScreen"); return ScreenConsole::BeginFullScreen(); }
+void ScriptedConsole::EndFullScreen() { Note("EndFullScreen"); ScreenConsole::EndFullScreen(); }
+bool ScriptedConsole::CheckFullScreen() { Note("CheckFullScreen"); return ScreenConsole::CheckFullScreen(); }
+int ScriptedConsole::OutputError() { Note("OutputError"); ScreenConsole::OutputError(); return outputError_; }
+// clang-format on
 
 }  // namespace tintlab

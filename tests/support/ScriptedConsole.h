@@ -1,5 +1,6 @@
 // The in-memory console: the screen model with keys from a script, and a log
-// of the operations called, for tests that need no terminal.
+// of the operations called, for tests that need no terminal. Each operation
+// notes itself in the log, then acts on the model as the screen console does.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,7 @@ namespace tintlab {
 
 class ScriptedConsole : public ScreenConsole {
 public:
-    explicit ScriptedConsole(const TargetProfile& profile) : ScreenConsole(profile) { NoteCalls(); }
+    explicit ScriptedConsole(const TargetProfile& profile) : ScreenConsole(profile) {}
 
     // Key-model bytes to be read, in order: 0 and a scan code for extended keys.
     void Type(std::initializer_list<int> bytes);
@@ -37,6 +38,25 @@ public:
 
     // What OutputError reports: a write that failed with this error.
     void FailOutput(int error) { outputError_ = error; }
+
+    void InitConsole() override;
+    std::uint8_t GetAttribute() override;
+    void SetAttribute(unsigned attribute) override;
+    void ClearScreen() override;
+    void GotoXY(int column, int row) override;
+    void WriteText(const char* text) override;
+    void WriteTypedText(const char* text) override;
+    std::uint8_t ReadKey() override;
+    std::uint8_t ReadKeyEcho() override;
+    void ReadLine(unsigned char* buffer) override;
+    InputEvent ReadEvent() override;
+    void HideCursor() override;
+    CursorShape GetCursorShape() override;
+    void SetCursorShape(CursorShape shape) override;
+    void ShowNormalCursor() override;
+    bool BeginFullScreen() override;
+    void EndFullScreen() override;
+    bool CheckFullScreen() override;
     int OutputError() override;
 
 protected:
@@ -44,10 +64,12 @@ protected:
     // Noted as "Bell()".
     void Bell() override;
     InputEvent NextEvent() override;
-    // Each entry as "Name(numbers or text)".
-    void Noted(const ConsoleCall& call) override;
 
 private:
+    // An entry "Name(numbers)" or "Name(text)".
+    void Note(const char* operation, std::initializer_list<long long> numbers = {});
+    void Note(const char* operation, const char* text);
+
     std::deque<InputEvent> input_;
     std::vector<std::string> log_;
     bool starved_ = false;

@@ -1,5 +1,5 @@
-// The screen console notes every operation once, with its arguments, for
-// the test console's log that the other tests read.
+// The test console notes every operation once, with its arguments, in the
+// log that the other tests read.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,7 +11,7 @@
 namespace tintlab {
 namespace {
 
-TEST(ScreenConsole, NotesEachOperationOnceWithItsArguments) {
+TEST(ScriptedConsole, NotesEachOperationOnceWithItsArguments) {
     // Room for one character: of the keys "ab", b rings the bell.
     unsigned char buffer[kReadLineBufferSize] = {2};
     // clang-format off
