@@ -17,8 +17,8 @@ struct Options {
     long keys = 10000;  // colour keys per CPU-time measurement
     int runs = 20;      // start-ups per program
     long configMegabytes = 100;
-    bool callgrind = true;         // instruction counts, where valgrind is there
-    const char* self = "";         // this program, for the runs under callgrind
+    bool callgrind = true;  // instruction counts, where valgrind is there
+    const char* self = "";  // this program, for the runs under callgrind
     // The pages whose marked figure blocks this run writes (--figures).
     static constexpr int kMostFigureFiles = 4;
     const char* figureFiles[kMostFigureFiles] = {};

@@ -282,8 +282,7 @@ int CheckReadmeFigures(const char* path) {
     std::printf(
         "%s: the byte figures differ from a fresh count; run bash scripts/bench.sh --figures "
         "docs/performance.md --figures docs/dos.md\nwritten:\n%s\ncounted:\n%s",
-        path,
-        written.c_str(), counted.c_str());
+        path, written.c_str(), counted.c_str());
     return 1;
 }
 
