@@ -45,7 +45,7 @@ compile() {
     object=$out/obj/${source//\//_}.o
     objects+=("$object")
     if [ ! -e "$object" ] || [ "$root/$source" -nt "$object" ] ||
-      [ -n "$(find "$root/console" "$root/colours" "$root/editor" "$root/app" "$root/runtime" "$out/generated" -name '*.h' -newer "$object" -print -quit)" ]; then
+      [ -n "$(find "$root/base" "$root/console" "$root/colours" "$root/editor" "$root/app" "$root/runtime" "$out/generated" -name '*.h' -newer "$object" -print -quit)" ]; then
       clang++ "${flags[@]}" -c "$root/$source" -o "$object" &
       pids+=($!)
     fi
