@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/picture/RunPicture.h"
+#include "tests/support/CopyForOtherUsers.h"
 #include "tests/support/TestFiles.h"
 
 namespace tintlab {
@@ -35,10 +36,11 @@ void BecomeNobody() {
 struct Run {
     std::vector<std::string> args;
     std::function<void()> inChild = {};
+    const char* program = TINTLAB_APPLY_PROGRAM;
 };
 
 Outcome Apply(const TempDirectory& dir, const Run& run) {
-    std::vector<std::string> argv{TINTLAB_APPLY_PROGRAM};
+    std::vector<std::string> argv{run.program};
     argv.insert(argv.end(), run.args.begin(), run.args.end());
     return RunPictureProgram(dir, argv, {}, run.inChild);
 }
@@ -283,7 +285,9 @@ TEST(ApplyProgram, EveryRefusalOfTheSaveLeavesTheFileAsItWas) {
         ASSERT_EQ(chmod((dir / "colours.cfg").c_str(), 0644), 0);
         std::vector<std::string> before = DirectoryEntries(dir.Path());
         const std::string old = ReadFile(dir / c.into);
-        const Outcome run = Apply(dir, {{"colours.cfg", c.into}, c.inChild});
+        // As nobody, a copy that nobody may run, wherever the build lies.
+        const CopyForOtherUsers copy(TINTLAB_APPLY_PROGRAM);
+        const Outcome run = Apply(dir, {{"colours.cfg", c.into}, c.inChild, copy.Path().c_str()});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, c.err);

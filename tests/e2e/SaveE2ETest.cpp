@@ -33,6 +33,7 @@
 
 #include "Fixtures.h"
 #include "Programs.h"
+#include "tests/support/CopyForOtherUsers.h"
 #include "tests/support/SuspendedTerminal.h"
 
 namespace tintlab::e2e {
@@ -90,26 +91,6 @@ void BecomeNobody() {
     if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(125);
 }
 
-// A copy of the program that nobody can run: the build may lie in a
-// directory that only its owner may enter (a clone in root's home, or in
-// what mktemp -d made).
-class CopyForNobody {
-public:
-    explicit CopyForNobody(const std::string& program) : path_(dir_ / program.substr(program.rfind('/') + 1)) {
-        namespace fs = std::filesystem;
-        std::error_code error;
-        fs::copy_file(program, path_, error);
-        EXPECT_FALSE(error) << "cannot copy " << program << ": " << error.message();
-        EXPECT_EQ(chmod(dir_.Path().c_str(), 0755), 0);
-        EXPECT_EQ(chmod(path_.c_str(), 0755), 0);
-    }
-    const std::string& Path() const { return path_; }
-
-private:
-    const TempDirectory dir_;
-    const std::string path_;
-};
-
 class SaveE2E : public ::testing::TestWithParam<Program> {
 protected:
     void Run(const SaveCase& c) {
@@ -118,7 +99,7 @@ protected:
         ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
         if (c.setup) c.setup(dir);
         const bool becomeNobody = c.asNobody && geteuid() == 0;
-        std::optional<CopyForNobody> copy;
+        std::optional<CopyForOtherUsers> copy;
         if (becomeNobody) copy.emplace(GetParam().path);
         SessionOptions options = Launch(becomeNobody ? copy->Path().c_str() : GetParam().path);
         options.argv.insert(options.argv.begin(), c.wrapper.begin(), c.wrapper.end());
@@ -911,7 +892,7 @@ TEST_P(SaveE2E, FailedSaveKeepsTheOldFileAndSaysWhy) {
         WriteBytes(dir / "old.cfg", kForeign);
         SessionOptions options = Launch(GetParam().path);
         options.directory = dir.Path();
-        std::optional<CopyForNobody> copy;
+        std::optional<CopyForOtherUsers> copy;
         switch (c.fault) {
         case Fault::FileSizeLimit:
             // The program itself must keep SIGXFSZ from ending it.
