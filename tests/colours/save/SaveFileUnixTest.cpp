@@ -975,6 +975,26 @@ TEST_F(SaveFile, FailedWriteLeavesTheOldFile) {
     }
 }
 
+// A file-size limit of exactly the new content's length bars nothing: the
+// system lets a file grow up to the limit.
+TEST_F(SaveFile, ASizeLimitOfTheNewLengthStillSaves) {
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    WriteFile("BINKLEY.CFG", kOwnContent, 0640);
+    ASSERT_EQ(link("BINKLEY.CFG", "other"), 0);  // written in place
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit saved = limit;
+    limit.rlim_cur = ComposeTintLabFile(kStatement).length;
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    SaveReport report;
+    const bool ok = SaveStatementFile("BINKLEY.CFG", kStatement, report);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_TRUE(ok) << report.reason;
+    EXPECT_EQ(ReadFile("other"), ComposeTintLabFile(kStatement).bytes);
+}
+
 // How a save that met a failing disk left things, told from what it said.
 enum class Outcome { Written, Unchanged, Restored, Damaged, Unconfirmed };
 
