@@ -743,6 +743,7 @@ bool WriteInPlace(int fd, const char* content, std::size_t length, const OldCont
                 report.unconfirmed = true;
                 return Fail(report, errno);
             }
+            ReachStep(SaveStep::CheckLength);
             if (fstat(fd, &st) != 0) return Fail(report, errno);
             if (static_cast<std::size_t>(st.st_size) != length) return Refuse(report, kChanged);
             return true;
