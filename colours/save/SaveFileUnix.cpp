@@ -234,6 +234,7 @@ bool TempFile::Create(const char* base, mode_t mode, int& error) {
 
 bool TempFile::Place(const char* name, bool replace, int& error) {
     const int directory = t_.directory.Get();
+    if (!replace) ReachStep(SaveStep::PlaceNewFile);
     if (name_[0] == '\0') {
         if (Link(ProcName(fd_.Get()).text, directory, name) == 0) {
             fd_.Reset(-1);
@@ -742,6 +743,7 @@ bool WriteInPlace(int fd, const char* content, std::size_t length, const OldCont
                 report.unconfirmed = true;
                 return Fail(report, errno);
             }
+            ReachStep(SaveStep::CheckLength);
             if (fstat(fd, &st) != 0) return Fail(report, errno);
             if (static_cast<std::size_t>(st.st_size) != length) return Refuse(report, kChanged);
             return true;
@@ -774,7 +776,6 @@ bool CreateFile(SaveTarget& t, const char* content, std::size_t length, SaveRepo
     if (!WriteAll(temp.Get(), content, length, error)) return Fail(report, error);
     if (Fsync(temp.Get()) != 0) return Fail(report, errno);
     // The name was free when looked at; whatever took it since is not replaced unseen.
-    ReachStep(SaveStep::PlaceNewFile);
     if (!temp.Place(t.name, false, error)) return error == EEXIST ? Refuse(report, kChanged) : Fail(report, error);
     SyncDirectory(t.directory.Get());
     return true;

@@ -54,8 +54,9 @@ int SaveCallsCounted();
 
 // For tests: the action runs once, at the step, as another process could
 // act then: just before the existing file that the walk led to is opened,
-// or just before a new file is put under its name.
-enum class SaveStep { OpenFile, PlaceNewFile };
+// just before a new file is put under its name, or just before a file
+// written in place is checked for the length it was given.
+enum class SaveStep { OpenFile, PlaceNewFile, CheckLength };
 void AtSaveStep(SaveStep step, void (*action)());
 // For tests: temporary files get hidden names, as on a file system that
 // has no unnamed files.

@@ -78,7 +78,7 @@ TEST(ReadLine, TakesCharactersAndErasesThemWhole) {
         {"UTF-8: a byte that breaks a character is taken", true, "caf\xE9" "e", "cafe", "cafe"},
         {"UTF-8: a character cut by Backspace", true, "ab\xC3" + kBackspace + "c", "ac", "ac"},
         {"UTF-8: a character cut by a key", true, "a\xE2\x82" + kHome + "\xAC" "b", "ab", "ab"},
-        {"UTF-8: C1 controls are not taken", true, "a\xC2\x85\xC2\x9B" "b", "ab", "ab"},
+        {"UTF-8: C1 controls are not taken", true, "a\xC2\x80\xC2\x85\xC2\x9B\xC2\x9F" "b", "ab", "ab"},
         {"UTF-8: a character cut by Enter", true, "ab\xC3", "ab", "ab"},
     };
     // clang-format on

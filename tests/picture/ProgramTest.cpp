@@ -17,6 +17,7 @@
 
 #include "base/Glyphs.h"
 #include "colours/Statement.h"
+#include "colours/save/SavePlan.h"
 #include "picture/Picture.h"
 #include "tests/picture/RunPicture.h"
 #include "tests/support/TestFiles.h"
@@ -425,6 +426,20 @@ TEST(PictureProgram, ReplacesFilesAsTheEditorsSave) {
     EXPECT_EQ(DirectoryEntries(dir / "pictures"), std::vector<std::string>{"real.png"});
     // A character device is written as it is.
     EXPECT_EQ(RunPicture(dir, {"--format", "svg", "--output", "/dev/null"}).status, 0);
+}
+
+// A new name that another process takes while the picture is written is
+// not replaced unseen.
+std::string gTakenName;
+
+TEST(PictureProgram, ANameTakenMeanwhileIsNotReplaced) {
+    TempDirectory dir;
+    gTakenName = dir / "new.svg";
+    AtSaveStep(SaveStep::PlaceNewFile, [] { WriteBytes(gTakenName, "theirs"); });
+    const std::string result = WritePictureFile(gTakenName.c_str(), "<svg/>", false);
+    AtSaveStep(SaveStep::PlaceNewFile, nullptr);
+    EXPECT_EQ(result, "the file changed while it was written");
+    EXPECT_EQ(ReadFile(gTakenName), "theirs");
 }
 
 }  // namespace

@@ -183,6 +183,7 @@ FileResult Open(const char* name, std::uint8_t) {
 }
 
 FileResult Create(const char* name) {
+    if (pc->createError != 0) return fake::Error(pc->createError);
     const std::string full = fake::FullName(name);
     if (const std::uint16_t error = fake::CheckParent(full); error != 0) return fake::Error(error);
     pc->files[full] = fake::DosFile{};

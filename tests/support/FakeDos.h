@@ -27,12 +27,14 @@ struct Pc {
     std::string drives = "C";
     // Faults: every write counts all its bytes and none lands (DOSBox on a
     // full host disk); the commit call's error; the n-th rename from now
-    // fails with renameError.
+    // fails with renameError; createError below.
     bool writesVanish = false;
     std::uint16_t commitError = 0;
     int failingRename = 0;
     std::uint16_t renameError = 5;
     int renames = 0;
+    // Where not 0: every Create (not CreateUnique) fails with it.
+    std::uint16_t createError = 0;
 
     // The screen: video memory at B800:0000 (blank, light grey on black),
     // the BIOS's cursor (0-based).

@@ -115,5 +115,69 @@ TEST_F(SaveFileDos, NamesDosCannotNameAreRefused) {
     }
 }
 
+// What DOS answered, said in words where it has some; any other error by
+// its number.
+TEST_F(SaveFileDos, DosErrorsAreSaidInWords) {
+    const struct {
+        std::uint16_t error;
+        const char* reason;
+    } cases[] = {
+        {19, "The disk is write-protected"},
+        {21, "The drive is not ready"},
+        {32, "The file is in use by another program"},
+        {39, "The disk is full"},
+        {77, "DOS error 77"},
+    };
+    for (const auto& c : cases) {
+        fake::ResetPc();
+        pc.failingRename = 1;
+        pc.renameError = c.error;
+        EXPECT_FALSE(SaveStatementFile("NEW.CFG", kStatement, report)) << c.error;
+        EXPECT_STREQ(report.reason, c.reason) << c.error;
+        EXPECT_EQ(pc.Names(), "") << c.error;
+    }
+}
+
+// An empty file holds nothing worth a copy: replaced, no NAME.BAK.
+TEST_F(SaveFileDos, AnEmptyFileIsReplacedWithoutABackup) {
+    pc.Put("TL.CFG", "");
+    ASSERT_TRUE(SaveStatementFile("TL.CFG", kStatement, report)) << report.reason;
+    EXPECT_FALSE(report.backupKept);
+    EXPECT_EQ(pc.Bytes("TL.CFG"), kNew);
+    EXPECT_EQ(pc.Names(), "C:\\TL.CFG");
+}
+
+// DOS renames a read-only file as any other: the save itself refuses, and
+// the file stays where and as it is.
+TEST_F(SaveFileDos, AReadOnlyFileIsLeftAlone) {
+    pc.Put("TL.CFG", kForeign, dos::kAttributeReadOnly);
+    EXPECT_FALSE(SaveStatementFile("TL.CFG", kStatement, report));
+    EXPECT_STREQ(report.reason, "The file is read-only");
+    EXPECT_EQ(pc.Bytes("TL.CFG"), kForeign);
+    EXPECT_EQ(pc.Names(), "C:\\TL.CFG");
+}
+
+// A file TintLab wrote that can be neither replaced nor written back: the
+// message gives the statement it held.
+TEST_F(SaveFileDos, AnOwnFileLostSaysTheStatementItHeld) {
+    pc.Put("TL.CFG", kOwn);
+    pc.failingRename = 1;
+    pc.createError = 5;
+    EXPECT_FALSE(SaveStatementFile("TL.CFG", kStatement, report));
+    EXPECT_TRUE(report.damaged);
+    EXPECT_FALSE(report.restored);
+    EXPECT_STREQ(report.oldStatement, "Colors 1 2 3 4 5 6 7 8");
+}
+
+// A foreign file that has the .BAK name already cannot be its own backup:
+// refused, and the file stays.
+TEST_F(SaveFileDos, AFileNamedAsItsBackupIsKept) {
+    pc.Put("OLD.BAK", kForeign);
+    EXPECT_FALSE(SaveStatementFile("old.bak", kStatement, report));
+    EXPECT_STREQ(report.reason, "The file's own name is its backup name");
+    EXPECT_EQ(pc.Bytes("OLD.BAK"), kForeign);
+    EXPECT_EQ(pc.Names(), "C:\\OLD.BAK");
+}
+
 }  // namespace
 }  // namespace tintlab

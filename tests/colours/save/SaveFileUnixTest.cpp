@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -975,6 +976,26 @@ TEST_F(SaveFile, FailedWriteLeavesTheOldFile) {
     }
 }
 
+// A file-size limit of exactly the new content's length bars nothing: the
+// system lets a file grow up to the limit.
+TEST_F(SaveFile, ASizeLimitOfTheNewLengthStillSaves) {
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    WriteFile("BINKLEY.CFG", kOwnContent, 0640);
+    ASSERT_EQ(link("BINKLEY.CFG", "other"), 0);  // written in place
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit saved = limit;
+    limit.rlim_cur = ComposeTintLabFile(kStatement).length;
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    SaveReport report;
+    const bool ok = SaveStatementFile("BINKLEY.CFG", kStatement, report);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_TRUE(ok) << report.reason;
+    EXPECT_EQ(ReadFile("other"), ComposeTintLabFile(kStatement).bytes);
+}
+
 // How a save that met a failing disk left things, told from what it said.
 enum class Outcome { Written, Unchanged, Restored, Damaged, Unconfirmed };
 
@@ -1221,6 +1242,26 @@ TEST_F(SaveFile, WhatChangesDuringTheSaveIsNotWrittenOver) {
         }
         EXPECT_EQ(DirectoryEntries(caseDir), expected) << "no temporary file, no copy";
     }
+}
+
+// Another process that writes to a file while it is written in place:
+// the length it ends with tells, and the save does not say "Wrote".
+TEST_F(SaveFile, AFileThatGrowsWhileWrittenInPlaceIsNotSaidWritten) {
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    WriteFile("BINKLEY.CFG", kOwnContent, 0644);
+    ASSERT_EQ(link("BINKLEY.CFG", "linked"), 0);
+    AtSaveStep(SaveStep::CheckLength, [] {
+        std::FILE* file = std::fopen("linked", "a");
+        ASSERT_NE(file, nullptr);
+        std::fputs("theirs\n", file);
+        std::fclose(file);
+    });
+    SaveReport report;
+    const bool saved = SaveStatementFile("BINKLEY.CFG", kStatement, report);
+    AtSaveStep(SaveStep::CheckLength, nullptr);
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(report.written);
+    EXPECT_STREQ(report.reason, "The file changed during the save");
 }
 
 // A rename refused for the name (another file system; a mount point or an

@@ -115,6 +115,16 @@ TEST(InputRouter, WhileAnswersAreAwaitedAnEscIsHeldButStaysTheEscKey) {
     }
 }
 
+// While answers are awaited, a key begun that is no answer is decided
+// after the key wait, not after the answers' wait.
+TEST(InputRouter, WhileAnswersAreAwaitedAKeyBegunWaitsOnlyTheKeyWait) {
+    Terminal t;
+    t.router.SetKeyWait(50);
+    t.router.QuestionSent(t.now);
+    t.Send("\x1bO");
+    EXPECT_EQ(t.router.WaitFor(t.now), 50);
+}
+
 // However a slow link splits them, within the late wait: the colour
 // question's answers in two reads 100 ms apart, split after any byte, and
 // the repeat probe's report a byte at a time, 100 ms apart.

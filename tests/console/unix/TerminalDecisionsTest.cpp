@@ -186,6 +186,7 @@ TEST(TerminalDecisions, PaddingIsLeftOutOfWhatIsSent) {
     char small[4];
     EXPECT_TRUE(StripPadding("\x1b(0$<2>", small, sizeof small)) << "the padding takes no room";
     EXPECT_FALSE(StripPadding("\x1b[?5h", small, sizeof small));
+    EXPECT_FALSE(StripPadding("\x1b[5h", small, sizeof small)) << "no room for the end";
     EXPECT_EQ(std::string(small), "") << "nothing half sent";
 }
 
