@@ -184,6 +184,22 @@ TEST(RunTintLab, OtherFormsRunTheEditorAndShowTheSetThatTheyBuilt) {
     }
 }
 
+// The statement is shown in the colours the screen had when the run began,
+// its background too.
+TEST(RunTintLab, TheStatementTakesTheStartingAttribute) {
+    class BlueStart final : public ScriptedConsole {
+    public:
+        using ScriptedConsole::ScriptedConsole;
+        std::uint8_t GetAttribute() override {
+            ScriptedConsole::GetAttribute();
+            return 0x1E;
+        }
+    } console(kTargetProfile);
+    EXPECT_EQ(RunWith(console, {}), 0);
+    EXPECT_EQ(Trimmed(console.RowText(2)), "Colors 112 9 10 11 14 12 48 7");
+    EXPECT_EQ(console.View().At(1, 2).attr, 0x1E);
+}
+
 // A console on which no full screen can be had: known at the check, or
 // only when the full screen is begun.
 class NoFullScreenConsole : public ScriptedConsole {

@@ -138,6 +138,10 @@ TEST(ApplyProgram, TheWidthsOfEachProgram) {
     EXPECT_EQ(ReadFile(dir / "binkley.cfg"), kConfig);
     EXPECT_EQ(Apply(dir, {{"--dos", "minus.cfg", "binkley.cfg"}}).status, 1);
     EXPECT_EQ(ReadFile(dir / "binkley.cfg"), kConfig);
+    // The last value is checked as the first.
+    WriteBytes(dir / "last.cfg", "Colors 112 9 10 11 14 12 48 70000\r\n");
+    EXPECT_EQ(Apply(dir, {{"--dos", "last.cfg", "binkley.cfg"}}).status, 1);
+    EXPECT_EQ(ReadFile(dir / "binkley.cfg"), kConfig);
 
     const Outcome os2 = Apply(dir, {{"--os2", "minus.cfg", "binkley.cfg"}});
     EXPECT_EQ(os2.status, 0) << os2.err;

@@ -28,6 +28,7 @@ TEST(EscapeText, ControlCharactersBecomeHexAndTheRestStays) {
         // terminals read them (CSI is 0x9B).
         {"caf\xC3\xA9 \xE2\x94\x80 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x94\x80 \xF0\x9F\x98\x80"},
         {"\xC2\x9B" "2J", "\\xC2\\x9B2J"},
+        {"\xC2\x80" "a" "\xC2\x9F" "b", "\\xC2\\x80a\\xC2\\x9Fb"},  // the first and last C1 control
         {"\xC2\xA0nbsp", "\xC2\xA0nbsp"},
         {"\x9B" "2J\x9D", "\\x9B2J\\x9D"},
         // Other bytes outside UTF-8 (Latin-1 letters, broken sequences) stay.

@@ -107,6 +107,13 @@ TEST_F(SaveFileDos, NamesDosCannotNameAreRefused) {
         {"C:\\BT\\\"X\".CFG", "A DOS file name cannot hold \"\"\""},
         {"A\tB", "A DOS file name cannot hold a control character"},
         {"BT:X.CFG", "A DOS file name cannot hold \":\""},
+        // Device names, with any extension, in any directory.
+        {"A\x7F"
+         "B",
+         "A DOS file name cannot hold a control character"},
+        {"aux", "This is the name of a device, not of a file"},
+        {"BT\\PRN.CFG", "This is the name of a device, not of a file"},
+        {"C:Com9", "This is the name of a device, not of a file"},
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(SaveStatementFile(c.name, kStatement, report)) << c.name;

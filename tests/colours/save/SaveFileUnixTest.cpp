@@ -257,6 +257,14 @@ TEST_F(SaveFile, WritesTwoLinesAndKeepsModesAndLinks) {
          .backupName = "BINKLEY.CFG.bak",
          .umask = 077},
         {"an empty file: nothing to keep", [] { WriteFile("empty.cfg", "", 0644); }, "empty.cfg", {"empty.cfg"}},
+        {"a file of one byte is kept all the same",
+         [] { WriteFile("one.cfg", "x", 0644); },
+         "one.cfg",
+         {"one.cfg"},
+         0644,
+         {},
+         Backup::Kept,
+         "one.cfg.bak"},
         {"another owner's file as root: owner, group, mode kept",
          [] {
              WriteFile("theirs.cfg", kOldContent, 0620);
