@@ -259,7 +259,12 @@ FileResult Attributes(const char* name) {
     return {0, found->second.attributes};
 }
 
-bool IsDevice(std::uint16_t) { return false; }
+bool IsDevice(std::uint16_t handle) {
+    const auto h = fake::handles.find(handle);
+    if (h == fake::handles.end()) return false;
+    const auto found = pc->files.find(h->second.name);
+    return found != pc->files.end() && found->second.device;
+}
 
 bool HasDrive(std::uint8_t drive) {
     return pc->drives.find(static_cast<char>('A' + drive - 1)) != std::string::npos;

@@ -14,6 +14,7 @@ namespace tintlab::fake {
 struct DosFile {
     std::string bytes;
     std::uint16_t attributes = 0;  // dos::kAttribute...
+    bool device = false;           // a character device that a driver installed
 };
 
 struct Pc {

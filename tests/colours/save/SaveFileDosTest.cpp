@@ -154,6 +154,16 @@ TEST_F(SaveFileDos, AnEmptyFileIsReplacedWithoutABackup) {
     EXPECT_EQ(pc.Names(), "C:\\TL.CFG");
 }
 
+// A device that a driver installed has a name that no list holds: the
+// opened handle tells, and nothing is written to it or renamed.
+TEST_F(SaveFileDos, ADriversDeviceIsNoFile) {
+    pc.Put("EMMXXXX0", "");
+    pc.files["C:\\EMMXXXX0"].device = true;
+    EXPECT_FALSE(SaveStatementFile("EMMXXXX0", kStatement, report));
+    EXPECT_STREQ(report.reason, "This is the name of a device, not of a file");
+    EXPECT_EQ(pc.Names(), "C:\\EMMXXXX0");
+}
+
 // DOS renames a read-only file as any other: the save itself refuses, and
 // the file stays where and as it is.
 TEST_F(SaveFileDos, AReadOnlyFileIsLeftAlone) {
