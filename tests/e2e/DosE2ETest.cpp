@@ -30,6 +30,18 @@ namespace {
 
 #define ASSERT_STARTED(session) ASSERT_TRUE((session).Started()) << (session).Failure()
 
+// From the editor's start in the built-in colours: Esc, yes, the name and
+// Enter, each step once the screen has come.
+void SaveBuiltInColoursAs(DosBoxSession& s, const std::string& name) {
+    ASSERT_TRUE(s.WaitForRow(StatusLine(1, 112))) << s.Last().Dump();
+    s.Key("Escape");
+    ASSERT_TRUE(s.WaitForRow(kBuiltInStatement)) << s.Last().Dump();
+    s.Key("y");
+    ASSERT_TRUE(s.WaitForRow(kPrompt)) << s.Last().Dump();
+    s.Type(name);
+    s.Key("Return");
+}
+
 // --- a whole run with a configuration file ---------------------------------
 
 // The colours from the file's Colors line (-1: 65535 in a 16-bit slot),
@@ -210,13 +222,7 @@ TEST_P(DosRefusedE2E, ClearMessageStatusOneNothingChanged) {
 
     DosBoxSession s(dir.directory.Path(), {"TINTLAB.EXE"}, VgaFont());
     ASSERT_STARTED(s);
-    ASSERT_TRUE(s.WaitForRow(StatusLine(1, 112))) << s.Last().Dump();
-    s.Key("Escape");
-    ASSERT_TRUE(s.WaitForRow(kBuiltInStatement)) << s.Last().Dump();
-    s.Key("y");
-    ASSERT_TRUE(s.WaitForRow(kPrompt)) << s.Last().Dump();
-    s.Type(c.name);
-    s.Key("Return");
+    ASSERT_NO_FATAL_FAILURE(SaveBuiltInColoursAs(s, c.name));
     EXPECT_EQ(s.Finish(), "1") << s.Last().Dump();
     EXPECT_TRUE(s.Last().Contains(c.line)) << s.Last().Dump();
     EXPECT_EQ(ReadFile(dir / "LOCKED.CFG"), "keep me\r\n");
@@ -296,13 +302,7 @@ TEST_P(DosFullDiskE2E, NothingWrittenAndTheOldFileKept) {
     if (!full.Reason().empty()) GTEST_SKIP() << full.Reason();
     DosBoxSession s(dir.directory.Path(), {"TINTLAB.EXE"}, VgaFont());
     ASSERT_STARTED(s);
-    ASSERT_TRUE(s.WaitForRow(StatusLine(1, 112))) << s.Last().Dump();
-    s.Key("Escape");
-    ASSERT_TRUE(s.WaitForRow(kBuiltInStatement)) << s.Last().Dump();
-    s.Key("y");
-    ASSERT_TRUE(s.WaitForRow(kPrompt)) << s.Last().Dump();
-    s.Type("FULL\\TL.CFG");
-    s.Key("Return");
+    ASSERT_NO_FATAL_FAILURE(SaveBuiltInColoursAs(s, "FULL\\TL.CFG"));
     EXPECT_EQ(s.Finish(), "1") << s.Last().Dump();
     EXPECT_NE(s.Last().RowOf("Could not write \"FULL\\TL.CFG\": The disk is full"), 0) << s.Last().Dump();
     EXPECT_EQ(ReadFile(dir / "FULL/TL.CFG"), c.old);
