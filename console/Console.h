@@ -102,8 +102,10 @@ public:
     // the echo shows it; elsewhere as WriteText.
     virtual void WriteTypedText(const char* text) { WriteText(text); }
     // The colours being edited, as their Colors statement, at the editor's
-    // start and after each change: for a console that shares them (the web
-    // page's link). Elsewhere nothing.
+    // start and after each change, for a console that shares them (the web
+    // page's link); only where SharesColours says so, so that no other
+    // console pays for the statement on every key.
+    virtual bool SharesColours() const { return false; }
     virtual void NoteColours(const char* /*statement*/) {}
 };
 

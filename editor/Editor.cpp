@@ -150,6 +150,11 @@ bool HandleInput(Console& console, EditorState& state, Redraw& redraw) {
     return true;
 }
 
+// Tells a console that shares the colours being edited what they are now.
+void NoteColours(Console& console, const ColourSet& colours) {
+    if (console.SharesColours()) console.NoteColours(FormatStatement(colours).text);
+}
+
 }  // namespace
 
 void EditColours(Console& console, ColourSet& colours) {
@@ -163,13 +168,13 @@ void EditColours(Console& console, ColourSet& colours) {
     console.ClearScreen();
     if (!profile.clearHomes) console.GotoXY(1, 1);
     DrawPreview(console, colours);
-    console.NoteColours(FormatStatement(colours).text);
+    NoteColours(console, colours);
     StatusLine(console, state, true);
 
     for (Redraw redraw = Redraw::Nothing; HandleInput(console, state, redraw);) {
         if (redraw == Redraw::PreviewAndStatusLine) {
             DrawPreview(console, colours);
-            console.NoteColours(FormatStatement(colours).text);
+            NoteColours(console, colours);
         }
         if (redraw != Redraw::Nothing) StatusLine(console, state, false);
     }

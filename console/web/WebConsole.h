@@ -18,6 +18,7 @@ class WebConsole : public ScreenConsole {
 public:
     explicit WebConsole(const TargetProfile& profile);
 
+    bool SharesColours() const override { return true; }
     void NoteColours(const char* statement) override;
     // Shows the last state of the model; true, as nothing can be lost.
     bool Finish();
